@@ -1,0 +1,3 @@
+#include "AI/board.h"
+
+SearchWindow searchWindow{0, 0, 15};

@@ -1,0 +1,24 @@
+// The four lines through a window cell, copied from the Board into the
+// bordered framing of the classifier. Shared by the fallback chooser, the
+// candidate scoring, the open-three defence and the evaluation.
+#pragma once
+#include "AI/board.h"
+#include "AI/patterns/lineClassifier.h"
+
+// Directions, in this order everywhere:
+//   0 iLines        cells (i, k)                 cell at position j
+//   1 jLines        cells (k, j)                 cell at position i
+//   2 sumDiagonals  cells (i + j - k, k)         cell at position j
+//   3 diffDiagonals cells (i - j + N - 1 - k, N - 1 - k)   cell at position N - 1 - j
+constexpr int DIRECTIONS = 4;
+
+// Position of window cell (i, j) on its line of direction d.
+int linePosition(int i, int j, int d);
+
+// Window coordinates of line position k on the line of direction d through (i, j);
+// false when the position lies outside the window (a diagonal's border).
+bool lineCell(int i, int j, int d, int k, int& ci, int& cj);
+
+// Fills `line` with the line of direction d through (i, j) and returns the
+// cell's position on it.
+int readBoardLine(const Board& board, int i, int j, int d, BorderedLine& line);

@@ -1,0 +1,3 @@
+#include "AI/patterns/lineClassifier.h"
+// STUB: replaced by the table-driven classifier.
+int classifyLine(int, const BorderedLine&) { return 0; }

@@ -1,0 +1,3 @@
+#include "protocol/commandLoop.h"
+// STUB: replaced by the real command loop.
+void runCommandLoop(std::istream&) {}

@@ -1,0 +1,26 @@
+// The game record and the settings that the manager sends. The command loop
+// owns and writes them; the move request and every search module only read them.
+#pragma once
+#include <cstdint>
+
+constexpr int RECORD_CAPACITY = 400;
+constexpr int CELL_STRIDE = 20; // packed cell = x + CELL_STRIDE * y, whatever the board size
+constexpr int MIN_BOARD_SIZE = 5;
+constexpr int MAX_BOARD_SIZE = 20;
+
+// Moves in play order; even indices are the first player's (+1), odd the second's (-1).
+struct GameRecord {
+    int32_t moves[RECORD_CAPACITY];
+    int32_t count;
+};
+
+extern GameRecord gameRecord;
+extern int boardSize;     // 0 until the first accepted START or RECTSTART
+extern int timeoutTurn;   // milliseconds
+extern int matchTimeLeft; // milliseconds; INFO timeout_match and time_left share it
+extern int staticWindow;  // non-zero: the search window is the whole board
+extern bool exactFive;    // only exactly five wins, for both colours
+extern bool renjuRule;    // the first player is bound by the forbidden-move rules
+
+// Restores the record and every setting to its start-up value.
+void resetSettings();

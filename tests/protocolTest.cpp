@@ -1,0 +1,3 @@
+#include "tests/engineProcess.h"
+
+#include <gtest/gtest.h>
