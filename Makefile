@@ -1,9 +1,10 @@
 # Front door for the two everyday commands; CMake does the real work.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
+WIN_BUILD  ?= build-windows
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test test-release test-asan bench clean
+.PHONY: all build run test test-release test-asan test-windows windows bench clean
 
 all: build
 
@@ -14,7 +15,7 @@ build:
 run: build
 	./$(BUILD)/pbrain-vorlix
 
-test: test-release test-asan
+test: test-release test-asan test-windows
 
 test-release: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -24,8 +25,27 @@ test-asan:
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
 
+# pbrain-vorlix.exe for Windows x64, cross-compiled with MinGW-w64.
+windows:
+	cmake -S . -B $(WIN_BUILD) -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
+	  -DCMAKE_BUILD_TYPE=Release -DVORLIX_TESTS=OFF -DVORLIX_BENCH=OFF
+	cmake --build $(WIN_BUILD) -j $(JOBS)
+
+# The Windows executable under Wine: every command, then one game per rule.
+# Skipped with a notice where the cross compiler or Wine is not installed
+# (a failure in CI, whose .ci/run installs both).
+test-windows:
+	@if command -v x86_64-w64-mingw32-g++-posix >/dev/null && \
+	    { [ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null || command -v wine >/dev/null; }; then \
+	  $(MAKE) --no-print-directory windows && \
+	  python3 tools/wineSmoke.py $(WIN_BUILD)/pbrain-vorlix.exe --games; \
+	else \
+	  echo "test-windows skipped: apt-get install g++-mingw-w64-x86-64 wine wine64"; \
+	  [ -z "$$CI" ]; \
+	fi
+
 bench: build
 	./$(BUILD)/vorlix-bench
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(WIN_BUILD)
