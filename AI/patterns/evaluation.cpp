@@ -1,4 +1,177 @@
 #include "AI/patterns/evaluation.h"
-// STUB: replaced by the incremental evaluation.
-void clearEvaluationCaches() {}
-int evaluate(const Board&, int, int) { return 0; }
+
+#include <cstring>
+
+PatternCounts stoneCounts[2][BOARD_CELLS];
+int32_t lastEvaluatedBoard[BOARD_CELLS];
+
+namespace {
+
+// The counter each rank adds to; ONE, OVERLINE, NONE and the unused ranks go
+// to the spare slot PATTERN_COUNTERS, which is thrown away.
+constexpr int SPARE = PATTERN_COUNTERS;
+constexpr int RANK_COUNTER[16] = {
+    SPARE,       // NONE
+    SPARE,       // ONE
+    OPEN_ONES,   // OPEN_ONE
+    TWOS,        // TWO
+    OPEN_TWOS,   // OPEN_TWO
+    THREES,      // THREE
+    OPEN_THREES, // OPEN_THREE
+    FOURS,       // FOUR: adds its count, 2 for two fives on one line
+    OPEN_FOURS,  // OPEN_FOUR
+    SPARE,       // 9, never produced
+    FIVES,       // FIVE
+    SPARE,       // 11, never produced
+    SPARE,       // OVERLINE
+    SPARE,       SPARE, SPARE,
+};
+
+// The eight walking directions: both ways along rows, columns and the two diagonals.
+constexpr int WALK_DI[8] = {0, 0, 1, -1, -1, 1, 1, -1};
+constexpr int WALK_DJ[8] = {1, -1, 0, 0, 1, -1, 1, -1};
+
+// Classifies the stone at (i, j) on its four lines.
+void classifyStone(LineEval& eval, int i, int j, PatternCounts& out) {
+    // Merged word: the four codes shifted by 4 each, ranks in bits 16-31 and
+    // counts in bits 0-15, the first line highest.
+    uint32_t word = 0;
+    for (int d = 0; d < DIRECTIONS; ++d) {
+        const int p = readBoardLine(*eval.board, i, j, d, eval.lines[d]);
+        word = word << 4 | static_cast<uint32_t>(classifyLine(p, eval.lines[d]));
+    }
+    int32_t sums[PATTERN_COUNTERS + 1] = {};
+    for (int k = 0; k < 16; k += 4)
+        sums[RANK_COUNTER[(word >> (16 + k)) & 0xF]] += static_cast<int32_t>((word >> k) & 0xF);
+    std::memcpy(out.n, sums, sizeof out.n);
+}
+
+void addCounts(PatternCounts& total, const PatternCounts& stone) {
+    for (int c = 0; c < PATTERN_COUNTERS; ++c) total.n[c] += stone.n[c];
+}
+
+void normalise(SideTotals& t) {
+    for (int c = 0; c < PATTERN_COUNTERS; ++c) t.counts.n[c] /= PATTERN_STONES[c];
+    t.doubleFour = t.counts.n[FOURS] >= 2;
+    t.doubleOpenThree = t.counts.n[OPEN_THREES] >= 2;
+    // A bitwise test on purpose: one four with two open threes does not set it.
+    t.fourThree = (t.counts.n[OPEN_THREES] & t.counts.n[FOURS]) != 0;
+}
+
+} // namespace
+
+void clearEvaluationCaches() {
+    std::memset(stoneCounts, 0, sizeof stoneCounts);
+    std::memset(lastEvaluatedBoard, 0, sizeof lastEvaluatedBoard);
+}
+
+void markChangedLines(const Board& board, uint8_t marked[BOARD_CELLS]) {
+    const int n = searchWindow.side;
+    const int32_t* cells = board.cells;
+    std::memset(marked, 0, BOARD_CELLS);
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            const int idx = boardIndex(i, j);
+            if (cells[idx] == lastEvaluatedBoard[idx]) continue;
+            marked[idx] = 1;
+            for (int w = 0; w < 8; ++w) {
+                const int di = WALK_DI[w], dj = WALK_DJ[w];
+                const int step = di * BOARD_STRIDE + dj;
+                // The changed cell's own stone does not set the colour: an
+                // opponent stone right beside it sees the change too.
+                int32_t colour = 0;
+                int r = i + di, c = j + dj, at = idx + step;
+                for (; r >= 0 && r < n && c >= 0 && c < n; r += di, c += dj, at += step) {
+                    const int32_t v = cells[at];
+                    if (v != 0) {
+                        if (colour == 0)
+                            colour = v;
+                        else if (v != colour)
+                            break;
+                    }
+                    marked[at] = 1;
+                }
+            }
+        }
+    }
+}
+
+void updatePatternTotals(LineEval& eval, int cacheColour) {
+    const int n = searchWindow.side;
+    const int32_t* cells = eval.board->cells;
+    uint8_t marked[BOARD_CELLS];
+    markChangedLines(*eval.board, marked);
+
+    std::memset(eval.totals, 0, sizeof eval.totals);
+    PatternCounts* own = stoneCounts[0];
+    PatternCounts* other = stoneCounts[1];
+    // Reclassification and summation in one pass: a cell's entry is final
+    // once the pass has reached it, since classification reads only the Board.
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            const int idx = boardIndex(i, j);
+            const int32_t v = cells[idx];
+            lastEvaluatedBoard[idx] = v;
+            if (v == cacheColour) {
+                if (marked[idx]) classifyStone(eval, i, j, own[idx]);
+                addCounts(eval.totals[0].counts, own[idx]);
+            } else if (v == -cacheColour) {
+                if (marked[idx]) classifyStone(eval, i, j, other[idx]);
+                addCounts(eval.totals[1].counts, other[idx]);
+            }
+        }
+    }
+    normalise(eval.totals[0]);
+    normalise(eval.totals[1]);
+}
+
+int neighbourScore(const Board& board, int side) {
+    const int n = searchWindow.side;
+    const int32_t* cells = board.cells;
+    int score = 0;
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            const int32_t v = cells[boardIndex(i, j)];
+            if (v == 0) continue;
+            int k = 0; // cells of the 3 x 3 block outside the window or occupied
+            for (int r = i - 1; r <= i + 1; ++r)
+                for (int c = j - 1; c <= j + 1; ++c)
+                    k += (r < 0 || r >= n || c < 0 || c >= n || cells[boardIndex(r, c)] != 0);
+            int own = 0; // the value for a stone of colour side
+            if (k == 1)
+                own = -LONE_STONE_SCORE;
+            else if (k >= CROWDED_BLOCK)
+                own = CROWDED_OFFSET - k;
+            score += v == side ? own : -own;
+        }
+    }
+    return score;
+}
+
+int evaluate(const Board& board, int side, int plyParity) {
+    const int cacheColour = plyParity == 0 ? side : -side;
+    LineEval eval;
+    eval.board = &board;
+    updatePatternTotals(eval, cacheColour);
+    const SideTotals& a = eval.totals[plyParity == 0 ? 0 : 1];
+    const SideTotals& b = eval.totals[plyParity == 0 ? 1 : 0];
+    const int32_t* an = a.counts.n;
+    const int32_t* bn = b.counts.n;
+
+    int score = NEIGHBOUR_WEIGHT * neighbourScore(board, side);
+    score += DECISIVE_SCORE * an[FIVES] - DECISIVE_SCORE * bn[FIVES];
+    // The opponent's fives, fours and open threes are scored by the decisive
+    // terms below, and its open fours not at all: they are left out here.
+    for (int c = 0; c < PATTERN_COUNTERS; ++c)
+        score += OWN_PATTERN_WEIGHTS[c] * an[c] - OTHER_PATTERN_WEIGHTS[c] * bn[c];
+    if (bn[FIVES] == 0 && bn[FOURS] == 0)
+        score += DECISIVE_SCORE * (an[OPEN_FOURS] + a.doubleFour) + FOUR_THREE_SCORE * a.fourThree;
+    if (an[FIVES] == 0) score -= DECISIVE_SCORE * bn[FOURS];
+    if (an[FIVES] == 0 && an[FOURS] == 0)
+        score -= DECISIVE_SCORE * bn[OPEN_THREES];
+    else if (bn[OPEN_THREES] >= 2)
+        score -= DOUBLE_OPEN_THREE_THREAT;
+    else if (bn[OPEN_THREES] == 1)
+        score -= OPEN_THREE_THREAT;
+    return score + EVALUATION_BASE;
+}

@@ -1,0 +1,252 @@
+#include "AI/patterns/evaluation.h"
+#include "protocol/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+enum Rule { FREESTYLE, EXACT_FIVE, RENJU };
+
+struct Stone {
+    int i, j, colour;
+};
+
+class Evaluation : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        savedWindow = searchWindow;
+        savedExact = exactFive;
+        savedRenju = renjuRule;
+        searchWindow.side = 15;
+        setRule(FREESTYLE);
+        std::memset(&board, 0, sizeof board);
+        clearEvaluationCaches();
+    }
+    void TearDown() override {
+        searchWindow = savedWindow;
+        exactFive = savedExact;
+        renjuRule = savedRenju;
+        clearEvaluationCaches();
+    }
+    static void setRule(Rule rule) {
+        exactFive = rule == EXACT_FIVE;
+        renjuRule = rule == RENJU;
+    }
+    void place(int i, int j, int colour) {
+        board.cells[boardIndex(i, j)] = colour;
+        ++board.count;
+    }
+    void removeStone(int i, int j) {
+        board.cells[boardIndex(i, j)] = 0;
+        --board.count;
+    }
+    void placeAll(const std::vector<Stone>& stones) {
+        for (const Stone& s : stones) place(s.i, s.j, s.colour);
+    }
+
+    Board board;
+    SearchWindow savedWindow;
+    bool savedExact, savedRenju;
+};
+
+std::vector<Stone> row(int i, int j0, int j1, int colour) {
+    std::vector<Stone> stones;
+    for (int j = j0; j <= j1; ++j) stones.push_back({i, j, colour});
+    return stones;
+}
+
+std::vector<Stone> operator+(std::vector<Stone> a, const std::vector<Stone>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+struct ScoreCase {
+    const char* name;
+    std::vector<Stone> stones;
+    Rule rule;
+    int side;
+    int score;
+};
+
+TEST_F(Evaluation, ScoresTheReferencePositions) {
+    const ScoreCase cases[] = {
+        {"empty window", {}, FREESTYLE, 1, -11},
+        {"lone own stone", {{7, 7, 1}}, FREESTYLE, 1, -17},
+        {"lone opponent stone", {{7, 7, -1}}, FREESTYLE, 1, -5},
+        {"own stone in the corner", {{0, 0, 1}}, FREESTYLE, 1, -15},
+        {"own open three", row(7, 5, 7, 1), FREESTYLE, 1, 16},
+        {"opponent open three", row(7, 5, 7, -1), FREESTYLE, 1, -10020},
+        {"own open four", row(7, 5, 8, 1), FREESTYLE, 1, 10001},
+        {"opponent open four is not counted", row(7, 5, 8, -1), FREESTYLE, 1, -23},
+        {"opponent four blocked by own stone", row(7, 5, 8, -1) + row(7, 4, 4, 1), FREESTYLE, 1,
+         -10020},
+        {"first player's six under Renju", row(7, 3, 8, 1), RENJU, 1, 7},
+        {"first player's six in freestyle", row(7, 3, 8, 1), FREESTYLE, 1, 10007},
+        {"second player's six under Renju", row(7, 3, 8, -1), RENJU, -1, 10007},
+        {"second player's six under exact five", row(7, 3, 8, -1), EXACT_FIVE, -1, 7},
+    };
+    for (const ScoreCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::memset(&board, 0, sizeof board);
+        placeAll(c.stones);
+        setRule(c.rule);
+
+        clearEvaluationCaches();
+        EXPECT_EQ(evaluate(board, c.side, 0), c.score);
+        uint8_t marked[BOARD_CELLS];
+        markChangedLines(board, marked);
+        for (int idx = 0; idx < BOARD_CELLS; ++idx) ASSERT_EQ(marked[idx], 0) << idx;
+        EXPECT_EQ(evaluate(board, c.side, 0), c.score) << "second evaluation";
+
+        clearEvaluationCaches();
+        EXPECT_EQ(evaluate(board, c.side, 1), c.score) << "opposite cache colour";
+    }
+}
+
+struct TotalsCase {
+    const char* name;
+    std::vector<Stone> stones;
+    int fours, openThrees;
+    bool doubleFour, doubleOpenThree, fourThree;
+};
+
+TEST_F(Evaluation, NormalisesCountsAndSetsTheFlags) {
+    const auto blockedFour = row(2, 0, 3, 1); // the window's edge closes it on the left
+    const auto threeA = row(7, 5, 7, 1);
+    const auto threeB = row(11, 5, 7, 1);
+    const TotalsCase cases[] = {
+        {"four and open three", blockedFour + threeA, 1, 1, false, false, true},
+        // The four-three flag is a bitwise test of the two counts.
+        {"four and two open threes", blockedFour + threeA + threeB, 1, 2, false, true, false},
+        {"two fours", blockedFour + row(12, 0, 3, 1), 2, 0, true, false, false},
+        {"two fours on one line", row(7, 3, 3, 1) + row(7, 5, 7, 1) + row(7, 9, 9, 1), 2, 0, true,
+         false, false},
+    };
+    for (const TotalsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::memset(&board, 0, sizeof board);
+        placeAll(c.stones);
+        clearEvaluationCaches();
+        LineEval eval;
+        eval.board = &board;
+        updatePatternTotals(eval, 1);
+        const SideTotals& t = eval.totals[0];
+        EXPECT_EQ(t.counts.n[FOURS], c.fours);
+        EXPECT_EQ(t.counts.n[OPEN_THREES], c.openThrees);
+        EXPECT_EQ(t.doubleFour, c.doubleFour);
+        EXPECT_EQ(t.doubleOpenThree, c.doubleOpenThree);
+        EXPECT_EQ(t.fourThree, c.fourThree);
+        for (int k = 0; k < PATTERN_COUNTERS; ++k) EXPECT_EQ(eval.totals[1].counts.n[k], 0);
+    }
+}
+
+TEST_F(Evaluation, MarkingStartsWithNoColourAndStopsBeforeTheOtherColour) {
+    // Row 7 around the changed cell (7, 6):  . . O X X . [6] O . O X O
+    placeAll({{7, 2, -1}, {7, 3, 1}, {7, 4, 1}, {7, 7, -1}, {7, 9, -1}, {7, 10, 1}, {7, 11, -1}});
+    evaluate(board, 1, 0);
+    place(7, 6, 1);
+    uint8_t marked[BOARD_CELLS];
+    markChangedLines(board, marked);
+    for (int j = 0; j < 15; ++j) {
+        const bool expected = j >= 3 && j <= 9;
+        EXPECT_EQ(marked[boardIndex(7, j)] != 0, expected) << "j = " << j;
+    }
+    // The walks go to the window's edge along empty lines.
+    for (int i = 0; i < 15; ++i) EXPECT_NE(marked[boardIndex(i, 6)], 0) << "i = " << i;
+    EXPECT_NE(marked[boardIndex(0, 13)], 0);  // sum diagonal
+    EXPECT_NE(marked[boardIndex(14, 13)], 0); // difference diagonal
+    EXPECT_EQ(marked[boardIndex(6, 4)], 0);
+
+    // Taking the stone away again marks the same cells.
+    evaluate(board, 1, 0);
+    removeStone(7, 6);
+    markChangedLines(board, marked);
+    for (int j = 0; j < 15; ++j)
+        EXPECT_EQ(marked[boardIndex(7, j)] != 0, j >= 3 && j <= 9) << "j = " << j;
+}
+
+TEST_F(Evaluation, OpponentStoneBesideANewStoneIsReclassified) {
+    // An opponent three whose open end gets closed by the new stone.
+    placeAll(row(7, 5, 7, -1));
+    EXPECT_EQ(evaluate(board, 1, 0), -10020);
+    place(7, 8, 1);
+    const int incremental = evaluate(board, 1, 0);
+    clearEvaluationCaches();
+    EXPECT_EQ(incremental, evaluate(board, 1, 0));
+}
+
+// Random sequences of stones placed and taken away, evaluated every few
+// steps with a fixed cache colour; each score and every cache entry of a
+// stone must equal those of a first evaluation of the same position.
+TEST_F(Evaluation, IncrementalUpdatesMatchAFirstEvaluation) {
+    const Rule rules[] = {FREESTYLE, EXACT_FIVE, RENJU};
+    const int sides[] = {15, 9, 20};
+    for (Rule rule : rules) {
+        for (int n : sides) {
+            for (unsigned seed = 1; seed <= 4; ++seed) {
+                SCOPED_TRACE(::testing::Message()
+                             << "rule " << rule << ", side " << n << ", seed " << seed);
+                setRule(rule);
+                searchWindow.side = n;
+                std::memset(&board, 0, sizeof board);
+                clearEvaluationCaches();
+                std::mt19937 rng(seed * 7919u + unsigned(rule) * 31u + unsigned(n));
+                const int cacheColour = (seed & 1) ? 1 : -1;
+                std::vector<int> stones; // board indices of the stones
+                // Most stones go into a small block so that long shapes form.
+                const int blockSize = std::min(n, 7);
+                const int blockStart = (n - blockSize) / 2;
+                for (int step = 0; step < 400; ++step) {
+                    const bool add = stones.empty() || (stones.size() < 70 && rng() % 10 < 6);
+                    if (add) {
+                        int i, j;
+                        do {
+                            if (rng() % 4 != 0) {
+                                i = blockStart + int(rng() % blockSize);
+                                j = blockStart + int(rng() % blockSize);
+                            } else {
+                                i = int(rng() % n);
+                                j = int(rng() % n);
+                            }
+                        } while (board.cells[boardIndex(i, j)] != 0);
+                        place(i, j, (rng() & 1) ? 1 : -1);
+                        stones.push_back(boardIndex(i, j));
+                    } else {
+                        const size_t k = rng() % stones.size();
+                        board.cells[stones[k]] = 0;
+                        --board.count;
+                        stones[k] = stones.back();
+                        stones.pop_back();
+                    }
+                    if (rng() % 3 != 0) continue; // let a few changes pile up
+
+                    const int side = (rng() & 1) ? 1 : -1;
+                    const int plyParity = side == cacheColour ? 0 : 1;
+                    const int incremental = evaluate(board, side, plyParity);
+
+                    static PatternCounts kept[2][BOARD_CELLS];
+                    static int32_t keptBoard[BOARD_CELLS];
+                    std::memcpy(kept, stoneCounts, sizeof kept);
+                    std::memcpy(keptBoard, lastEvaluatedBoard, sizeof keptBoard);
+                    clearEvaluationCaches();
+                    ASSERT_EQ(incremental, evaluate(board, side, plyParity)) << "step " << step;
+                    for (int idx : stones) {
+                        const int cache = board.cells[idx] == cacheColour ? 0 : 1;
+                        ASSERT_EQ(std::memcmp(&kept[cache][idx], &stoneCounts[cache][idx],
+                                              sizeof(PatternCounts)),
+                                  0)
+                            << "step " << step << ", cell " << idx;
+                    }
+                    std::memcpy(stoneCounts, kept, sizeof kept);
+                    std::memcpy(lastEvaluatedBoard, keptBoard, sizeof keptBoard);
+                }
+            }
+        }
+    }
+}
+
+} // namespace
