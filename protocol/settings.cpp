@@ -1,19 +1,38 @@
 #include "protocol/settings.h"
 
+#include "AI/board.h"
+#include "protocol/watchdog.h"
+
 GameRecord gameRecord{};
 int boardSize = 0;
-int timeoutTurn = 30000000;
-int matchTimeLeft = 30000000;
-int staticWindow = 1;
+int timeoutTurn = INITIAL_TIMEOUT_TURN;
+int matchTimeLeft = INITIAL_MATCH_TIME;
+int staticWindow = INITIAL_STATIC_WINDOW;
 bool exactFive = false;
 bool renjuRule = false;
 
+namespace {
+// The window's start-up value, taken from its constant initialiser.
+const SearchWindow startWindow = searchWindow;
+} // namespace
+
+bool recordHolds(int cell) {
+    for (int t = 0; t < gameRecord.count; ++t)
+        if (gameRecord.moves[t] == cell) return true;
+    return false;
+}
+
 void resetSettings() {
-    gameRecord.count = 0;
+    gameRecord = GameRecord{};
     boardSize = 0;
-    timeoutTurn = 30000000;
-    matchTimeLeft = 30000000;
-    staticWindow = 1;
+    timeoutTurn = INITIAL_TIMEOUT_TURN;
+    matchTimeLeft = INITIAL_MATCH_TIME;
+    staticWindow = INITIAL_STATIC_WINDOW;
     exactFive = false;
     renjuRule = false;
+    // No watchdog runs between requests, so these can be reset plainly.
+    timeBudget = 0;
+    searchState.store(SEARCH_RUNNING);
+    softTimeUp.store(false);
+    searchWindow = startWindow;
 }

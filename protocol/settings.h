@@ -8,7 +8,13 @@ constexpr int CELL_STRIDE = 20; // packed cell = x + CELL_STRIDE * y, whatever t
 constexpr int MIN_BOARD_SIZE = 5;
 constexpr int MAX_BOARD_SIZE = 20;
 
+// Start-up values of the settings.
+constexpr int INITIAL_TIMEOUT_TURN = 30000000;
+constexpr int INITIAL_MATCH_TIME = 30000000;
+constexpr int INITIAL_STATIC_WINDOW = 1;
+
 // Moves in play order; even indices are the first player's (+1), odd the second's (-1).
+// Every stored cell lies on the current board and no cell is stored twice.
 struct GameRecord {
     int32_t moves[RECORD_CAPACITY];
     int32_t count;
@@ -22,5 +28,19 @@ extern int staticWindow;  // non-zero: the search window is the whole board
 extern bool exactFive;    // only exactly five wins, for both colours
 extern bool renjuRule;    // the first player is bound by the forbidden-move rules
 
-// Restores the record and every setting to its start-up value.
+inline int packCell(int x, int y) {
+    return x + CELL_STRIDE * y;
+}
+inline int cellX(int cell) {
+    return cell % CELL_STRIDE;
+}
+inline int cellY(int cell) {
+    return cell / CELL_STRIDE;
+}
+
+// True when the record holds the packed cell.
+bool recordHolds(int cell);
+
+// Restores the record, every setting, the time-control values and the search
+// window to their start-up values, so that a game can be replayed in-process.
 void resetSettings();
