@@ -3,19 +3,24 @@
 // four contiguous copies. Used by the rule checks, the forbidden-move test and
 // the threat search.
 #pragma once
+#include "AI/board.h"
 #include "AI/patterns/lineClassifier.h"
 #include <cstdint>
 
 constexpr int LINE_LENGTH = 20;
-constexpr int I_LINES = 0;        // 20 lines: line i holds cells (i, k)
-constexpr int J_LINES = 400;      // 20 lines: line j holds cells (k, j)
+constexpr int I_LINES = 0;           // 20 lines: line i holds cells (i, k)
+constexpr int J_LINES = 400;         // 20 lines: line j holds cells (k, j)
 constexpr int SUM_DIAGONALS = 800;   // 39 lines: line i + j holds cells (L - k, k)
 constexpr int DIFF_DIAGONALS = 1580; // 39 lines: line i - j + N - 1 holds cells (L - k, N - 1 - k)
 constexpr int LINE_BOARD_SIZE = 2360;
+constexpr int LINE_DIRECTIONS = 4; // iLines, jLines, sumDiagonals, diffDiagonals, in this order
 
+// Line L of a family starts at the family's first element + LINE_LENGTH * L;
+// diagonal positions outside the window hold LINE_BORDER. N is searchWindow.side.
 struct LineBoard {
     int32_t values[LINE_BOARD_SIZE];
 };
+static_assert(sizeof(LineBoard) == LINE_BOARD_SIZE * sizeof(int32_t));
 
 // Writes colour (0 to remove) at window cell (i, j) in all four families.
 void setLineStone(LineBoard& lines, int i, int j, int colour);
@@ -31,3 +36,22 @@ void readLine(const LineBoard& lines, int family, int number, BorderedLine& line
 // Copies the line of direction d (0..3: iLines, jLines, sumDiagonals,
 // diffDiagonals) through (i, j) and returns the cell's position on it.
 int readCellLine(const LineBoard& lines, int i, int j, int d, BorderedLine& line);
+
+// The window cell (r, c) at position k of the direction-d line through (i, j).
+inline void lineCell(int i, int j, int d, int k, int& r, int& c) {
+    const int n = searchWindow.side;
+    switch (d) {
+    case 0:
+        r = i, c = k;
+        return;
+    case 1:
+        r = k, c = j;
+        return;
+    case 2:
+        r = i + j - k, c = k;
+        return;
+    default:
+        r = i - j + n - 1 - k, c = n - 1 - k;
+        return;
+    }
+}

@@ -1,8 +1,119 @@
 #include "AI/rules/lineChecks.h"
-// STUB: replaced by the line rule checks.
-bool exactModeFor(int) { return false; }
-int isFive(int, const BorderedLine&) { return 0; }
-int isOverline(int, const BorderedLine&) { return 0; }
-int isOpenFour(int, const BorderedLine&) { return 0; }
-int countFours(int, const BorderedLine&) { return 0; }
-int findOpenThree(int, const BorderedLine&) { return 0; }
+
+#include "AI/board.h"
+#include "protocol/settings.h"
+
+#include <algorithm>
+
+namespace {
+
+// Double fours on one line in exact mode are only looked for from windows
+// starting at or before these positions, whatever the window size.
+constexpr int EXACT_SECOND_FOUR_LIMIT[3] = {8, 7, 6};
+
+// Value at line position x (positions -2..N+1 are inside the copy).
+inline int32_t at(const BorderedLine& line, int x) {
+    return line[x + LINE_OFFSET];
+}
+
+} // namespace
+
+bool exactModeFor(int colour) {
+    return exactFive || (renjuRule && colour == 1);
+}
+
+int isFive(int p, const BorderedLine& line) {
+    const int v = at(line, p);
+    if (v == 0) return 0;
+    const int n = searchWindow.side;
+    const bool exact = exactModeFor(v);
+    for (int s = std::max(p - 4, 0); s <= std::min(p, n - 5); ++s) {
+        bool full = true;
+        for (int k = s; k < s + 5 && full; ++k) full = at(line, k) == v;
+        if (!full) continue;
+        if (exact && (at(line, s - 1) == v || at(line, s + 5) == v)) continue;
+        return 1;
+    }
+    return 0;
+}
+
+int isOverline(int p, const BorderedLine& line) {
+    if (!renjuRule || at(line, p) != 1) return 0;
+    const int n = searchWindow.side;
+    for (int s = std::max(p - 5, 0); s <= std::min(p, n - 6); ++s) {
+        bool full = true;
+        for (int k = s; k < s + 6 && full; ++k) full = at(line, k) == 1;
+        if (full) return 1;
+    }
+    return 0;
+}
+
+int isOpenFour(int p, const BorderedLine& line) {
+    const int v = at(line, p);
+    if (v == 0) return 0;
+    const int n = searchWindow.side;
+    const bool exact = exactModeFor(v);
+    for (int s = std::max(p - 3, 0); s <= std::min(p, n - 4); ++s) {
+        bool full = true;
+        for (int k = s; k < s + 4 && full; ++k) full = at(line, k) == v;
+        if (!full || at(line, s - 1) != 0 || at(line, s + 4) != 0) continue;
+        if (exact && (at(line, s - 2) == v || at(line, s + 5) == v)) continue;
+        return 1;
+    }
+    return 0;
+}
+
+int countFours(int p, const BorderedLine& line) {
+    const int v = at(line, p);
+    if (v == 0) return 0;
+    const int n = searchWindow.side;
+    const bool exact = exactModeFor(v);
+    for (int s = std::max(p - 4, 0); s <= std::min(p, n - 5); ++s) {
+        // Four stones of v and one empty cell: no other mix of 0, +-1 and
+        // LINE_BORDER sums to 4v.
+        int sum = 0;
+        for (int k = s; k < s + 5; ++k) sum += at(line, k);
+        if (sum != 4 * v) continue;
+        if (exact && (at(line, s - 1) == v || at(line, s + 5) == v)) continue;
+        int gap = 0;
+        while (at(line, s + gap) != 0) ++gap;
+        if (gap == 0 || gap == 4) return 1;
+        // X.XXX.X, XX.XX.XX, XXX.X.XXX: a second four after cell s+5 sharing
+        // the stones right of the gap. Reads stop at the first failing cell.
+        const int limit = exact ? EXACT_SECOND_FOUR_LIMIT[gap - 1] : n - 6 - gap;
+        if (s > limit || p <= s + gap || at(line, s + 5) != 0) return 1;
+        for (int k = s + 6; k < s + 5 + gap + 1; ++k)
+            if (at(line, k) != v) return 1;
+        if (exact && at(line, s + 6 + gap) == v) return 1;
+        return 2;
+    }
+    return 0;
+}
+
+int findOpenThree(int p, const BorderedLine& line) {
+    const int v = at(line, p);
+    if (v == 0) return 0;
+    const int n = searchWindow.side;
+    const bool exact = exactModeFor(v);
+    for (int s = std::max(p - 3, 0); s <= std::min(p, n - 4); ++s) {
+        // Three stones of v and one empty cell, by the same sum argument.
+        int sum = 0;
+        for (int k = s; k < s + 4; ++k) sum += at(line, k);
+        if (sum != 3 * v) continue;
+        int gap = 0;
+        while (at(line, s + gap) != 0) ++gap;
+        if (gap == 0) continue; // met again from the window starting at its first stone
+        if (gap < 3) {
+            if (at(line, s - 1) != 0 || at(line, s + 4) != 0) continue;
+            if (exact && (at(line, s - 2) == v || at(line, s + 5) == v)) continue;
+            return ONE_CELL | (s + gap);
+        }
+        if (at(line, s - 1) != 0 || at(line, s - 2) == v || at(line, s + 4) == v) continue;
+        const bool left = at(line, s - 2) == 0 && !(exact && at(line, s - 3) == v);
+        const bool right = at(line, s + 4) == 0 && !(exact && at(line, s + 5) == v);
+        if (left && right) return TWO_CELLS | (s - 1) << 8 | (s + 3);
+        if (left) return ONE_CELL | (s - 1);
+        if (right) return ONE_CELL | (s + 3);
+    }
+    return 0;
+}
