@@ -144,6 +144,59 @@ TEST_F(Evaluation, NormalisesCountsAndSetsTheFlags) {
     }
 }
 
+// The neighbour score by its definition, cell by cell.
+int neighbourScoreByDefinition(const Board& board, int side) {
+    const int n = searchWindow.side;
+    int score = 0;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const int v = board.cells[boardIndex(i, j)];
+            if (v == 0) continue;
+            int k = 0;
+            for (int r = i - 1; r <= i + 1; ++r)
+                for (int c = j - 1; c <= j + 1; ++c)
+                    k += r < 0 || r >= n || c < 0 || c >= n || board.cells[boardIndex(r, c)] != 0;
+            const int own = k == 1 ? -5 : k >= 6 ? 4 - k : 0;
+            score += v == side ? own : -own;
+        }
+    return score;
+}
+
+TEST_F(Evaluation, NeighbourScoreCountsTheBlockAroundEachStone) {
+    struct Case {
+        const char* name;
+        std::vector<Stone> stones;
+        int score;
+    };
+    const Case cases[] = {
+        {"lone stones", {{7, 7, 1}, {3, 3, -1}}, 0},
+        {"edge stone has neighbours", {{0, 7, 1}}, 0},
+        {"corner", {{14, 14, 1}}, -2},
+        {"pair", {{7, 7, 1}, {7, 8, 1}}, 0},
+        // Centre stone (opponent) k = 9, edge stones k = 6 cancel out, corner stones k = 4.
+        {"crowded centre", row(6, 6, 8, 1) + row(7, 6, 8, -1) + row(8, 6, 8, 1), 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::memset(&board, 0, sizeof board);
+        placeAll(c.stones);
+        EXPECT_EQ(neighbourScore(board, 1), c.score);
+        EXPECT_EQ(neighbourScore(board, -1), -c.score);
+    }
+    // Random boards of every shape of window edge.
+    std::mt19937 rng(5);
+    for (int n : {5, 6, 15, 19, 20}) {
+        searchWindow.side = n;
+        for (int round = 0; round < 50; ++round) {
+            std::memset(&board, 0, sizeof board);
+            for (int i = 0; i < n; ++i)
+                for (int j = 0; j < n; ++j)
+                    if (rng() % 3 == 0) place(i, j, (rng() & 1) ? 1 : -1);
+            ASSERT_EQ(neighbourScore(board, 1), neighbourScoreByDefinition(board, 1)) << n;
+        }
+    }
+}
+
 TEST_F(Evaluation, MarkingStartsWithNoColourAndStopsBeforeTheOtherColour) {
     // Row 7 around the changed cell (7, 6):  . . O X X . [6] O . O X O
     placeAll({{7, 2, -1}, {7, 3, 1}, {7, 4, 1}, {7, 7, -1}, {7, 9, -1}, {7, 10, 1}, {7, 11, -1}});

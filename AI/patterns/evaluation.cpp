@@ -1,5 +1,6 @@
 #include "AI/patterns/evaluation.h"
 
+#include <bit>
 #include <cstring>
 
 PatternCounts stoneCounts[2][BOARD_CELLS];
@@ -58,6 +59,13 @@ void normalise(SideTotals& t) {
     t.fourThree = (t.counts.n[OPEN_THREES] & t.counts.n[FOURS]) != 0;
 }
 
+// Cells from (i, j) to the window's edge, (i, j) excluded, going by (di, dj).
+int cellsToEdge(int i, int j, int di, int dj, int n) {
+    const int byRow = di > 0 ? n - 1 - i : di < 0 ? i : n;
+    const int byColumn = dj > 0 ? n - 1 - j : dj < 0 ? j : n;
+    return byRow < byColumn ? byRow : byColumn;
+}
+
 } // namespace
 
 void clearEvaluationCaches() {
@@ -70,18 +78,22 @@ void markChangedLines(const Board& board, uint8_t marked[BOARD_CELLS]) {
     const int32_t* cells = board.cells;
     std::memset(marked, 0, BOARD_CELLS);
     for (int i = 0; i < n; ++i) {
+        const int rowStart = boardIndex(i, 0);
+        if (std::memcmp(cells + rowStart, lastEvaluatedBoard + rowStart, n * sizeof(int32_t)) == 0)
+            continue;
         for (int j = 0; j < n; ++j) {
-            const int idx = boardIndex(i, j);
+            const int idx = rowStart + j;
             if (cells[idx] == lastEvaluatedBoard[idx]) continue;
             marked[idx] = 1;
             for (int w = 0; w < 8; ++w) {
-                const int di = WALK_DI[w], dj = WALK_DJ[w];
-                const int step = di * BOARD_STRIDE + dj;
+                const int step = WALK_DI[w] * BOARD_STRIDE + WALK_DJ[w];
+                const int length = cellsToEdge(i, j, WALK_DI[w], WALK_DJ[w], n);
                 // The changed cell's own stone does not set the colour: an
                 // opponent stone right beside it sees the change too.
                 int32_t colour = 0;
-                int r = i + di, c = j + dj, at = idx + step;
-                for (; r >= 0 && r < n && c >= 0 && c < n; r += di, c += dj, at += step) {
+                int at = idx;
+                for (int k = 0; k < length; ++k) {
+                    at += step;
                     const int32_t v = cells[at];
                     if (v != 0) {
                         if (colour == 0)
@@ -102,25 +114,29 @@ void updatePatternTotals(LineEval& eval, int cacheColour) {
     uint8_t marked[BOARD_CELLS];
     markChangedLines(*eval.board, marked);
 
-    std::memset(eval.totals, 0, sizeof eval.totals);
+    PatternCounts ownSum{}, otherSum{};
     PatternCounts* own = stoneCounts[0];
     PatternCounts* other = stoneCounts[1];
     // Reclassification and summation in one pass: a cell's entry is final
     // once the pass has reached it, since classification reads only the Board.
     for (int i = 0; i < n; ++i) {
+        const int rowStart = boardIndex(i, 0);
+        std::memcpy(lastEvaluatedBoard + rowStart, cells + rowStart, n * sizeof(int32_t));
         for (int j = 0; j < n; ++j) {
-            const int idx = boardIndex(i, j);
+            const int idx = rowStart + j;
             const int32_t v = cells[idx];
-            lastEvaluatedBoard[idx] = v;
+            if (v == 0) continue;
             if (v == cacheColour) {
                 if (marked[idx]) classifyStone(eval, i, j, own[idx]);
-                addCounts(eval.totals[0].counts, own[idx]);
+                addCounts(ownSum, own[idx]);
             } else if (v == -cacheColour) {
                 if (marked[idx]) classifyStone(eval, i, j, other[idx]);
-                addCounts(eval.totals[1].counts, other[idx]);
+                addCounts(otherSum, other[idx]);
             }
         }
     }
+    eval.totals[0].counts = ownSum;
+    eval.totals[1].counts = otherSum;
     normalise(eval.totals[0]);
     normalise(eval.totals[1]);
 }
@@ -128,21 +144,33 @@ void updatePatternTotals(LineEval& eval, int cacheColour) {
 int neighbourScore(const Board& board, int side) {
     const int n = searchWindow.side;
     const int32_t* cells = board.cells;
+    // Row r of the window (and the rows -1 and n beyond it) as a mask in which
+    // bit j + 1 stands for column j, set when the cell is occupied or outside
+    // the window; so bits j..j+2 cover columns j-1..j+1.
+    uint32_t filled[BOARD_STRIDE + 2];
+    uint32_t stones[BOARD_STRIDE];
+    const uint32_t outside = ~(((1u << n) - 1) << 1);
+    filled[0] = filled[n + 1] = ~0u;
+    for (int i = 0; i < n; ++i) {
+        uint32_t occupied = 0;
+        for (int j = 0; j < n; ++j) occupied |= uint32_t(cells[boardIndex(i, j)] != 0) << j;
+        stones[i] = occupied;
+        filled[i + 1] = occupied << 1 | outside;
+    }
+    constexpr int BITS3[8] = {0, 1, 1, 2, 1, 2, 2, 3};
     int score = 0;
     for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) {
-            const int32_t v = cells[boardIndex(i, j)];
-            if (v == 0) continue;
-            int k = 0; // cells of the 3 x 3 block outside the window or occupied
-            for (int r = i - 1; r <= i + 1; ++r)
-                for (int c = j - 1; c <= j + 1; ++c)
-                    k += (r < 0 || r >= n || c < 0 || c >= n || cells[boardIndex(r, c)] != 0);
+        for (uint32_t left = stones[i]; left != 0; left &= left - 1) {
+            const int j = std::countr_zero(left);
+            // Cells of the 3 x 3 block outside the window or occupied, the stone's own included.
+            const int k = BITS3[(filled[i] >> j) & 7] + BITS3[(filled[i + 1] >> j) & 7] +
+                          BITS3[(filled[i + 2] >> j) & 7];
             int own = 0; // the value for a stone of colour side
             if (k == 1)
                 own = -LONE_STONE_SCORE;
             else if (k >= CROWDED_BLOCK)
                 own = CROWDED_OFFSET - k;
-            score += v == side ? own : -own;
+            score += cells[boardIndex(i, j)] == side ? own : -own;
         }
     }
     return score;
