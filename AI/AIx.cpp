@@ -1,13 +1,204 @@
 #include "AI/AIx.h"
 
+#include "AI/alphaBeta.h"
+#include "AI/candidates.h"
 #include "AI/fallback.h"
+#include "AI/threats/threatSearch.h"
+#include "AI/transposition.h"
 #include "protocol/moveRequest.h"
 #include "protocol/reply.h"
+#include "protocol/watchdog.h"
 
-#include <string>
+#include <algorithm>
+#include <cstdio>
 
-// Interim driver: announces the budget and plays the one-move choice.
+int lastNominalDepth = MAX_DEPTH;
+SearchReport lastSearchReport{};
+
+namespace {
+
+// Root node budget by depth / 2: 15^(2k + 1), so depth d gets 15^(d + 1).
+constexpr double NODE_BUDGETS[8] = {
+    15.0,          3375.0,          759375.0,           170859375.0,
+    38443359375.0, 8649755859375.0, 1946195068359375.0, 437893890380859375.0};
+constexpr int NODE_BUDGET_ENTRIES = 8;
+
+struct RootList {
+    int key[ROOT_WIDTH];
+    int move[ROOT_WIDTH];
+};
+
+// Before the first entry whose key is less than or equal: among equal keys
+// the cell scanned later comes first; the last entry falls off.
+void insertRoot(RootList& list, int key, int m) {
+    int k = 0;
+    while (k < ROOT_WIDTH && list.key[k] > key) ++k;
+    if (k == ROOT_WIDTH) return;
+    for (int t = ROOT_WIDTH - 1; t > k; --t) {
+        list.key[t] = list.key[t - 1];
+        list.move[t] = list.move[t - 1];
+    }
+    list.key[k] = key;
+    list.move[k] = m;
+}
+
+void sendReport(int64_t start, bool singleAtDepthZero, int depthFrom, int depthTo, int evaluation,
+                int move) {
+    searchStopped = false;
+    const int64_t elapsed = tickMs() - start;
+    const int64_t speed = elapsed > 0 ? static_cast<int64_t>(nodeCount) * 1000 / elapsed : 0;
+    if (singleAtDepthZero) depthFrom = depthTo = evaluation = 0;
+    char line[160];
+    if (singleAtDepthZero)
+        std::snprintf(line, sizeof line,
+                      "MESSAGE Nodes=%d, Time=%lldms, speed=%lld, depth=0, Evaluation=0", nodeCount,
+                      static_cast<long long>(elapsed), static_cast<long long>(speed));
+    else
+        std::snprintf(line, sizeof line,
+                      "MESSAGE Nodes=%d, Time=%lldms, speed=%lld, depth=%d-%d, Evaluation=%d",
+                      nodeCount, static_cast<long long>(elapsed), static_cast<long long>(speed),
+                      depthFrom, depthTo, evaluation);
+    sendLine(line);
+    lastSearchReport = {SearchEnd::Reported, move,    nodeCount, elapsed,
+                        depthFrom,           depthTo, evaluation};
+}
+
+int endWithoutReport(SearchEnd end, int move) {
+    lastSearchReport = {end, move, nodeCount, 0, 0, 0, 0};
+    return move;
+}
+
+} // namespace
+
 int chooseMove(Board& board) {
-    sendLine("MESSAGE Expected time=" + std::to_string(computeTimeBudget()) + "ms");
-    return fallbackMove(board);
+    searchStopped = false;
+    {
+        char line[64];
+        std::snprintf(line, sizeof line, "MESSAGE Expected time=%dms", computeTimeBudget());
+        sendLine(line);
+    }
+    nodeCount = 0;
+    const int64_t start = tickMs();
+    newSearchTables();
+    widthScaleNum = 1;
+    widthScaleDen = 1;
+
+    const int n = searchWindow.side;
+    const int cellCount = n * n;
+    positionKey = 0;
+    int stones = 0;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const int v = board.cells[boardIndex(i, j)];
+            if (v == 0) continue;
+            positionKey ^= ZobristKeys[planeOf(v)][moveNumber(i, j)];
+            ++stones;
+        }
+    if (stones == 0) return endWithoutReport(SearchEnd::Fallback, fallbackMove(board));
+
+    const int colour = colourToMove(board);
+    const int ownWin = threatSearch(board, 1, colour, OWN_THREAT_DEPTH);
+    if (ownWin < cellCount) {
+        sendLine("MESSAGE Here it is!");
+        return endWithoutReport(SearchEnd::ThreatWin, ownWin);
+    }
+    const bool oppThreat = threatSearch(board, 1, -colour, OPPONENT_THREAT_DEPTH) < cellCount;
+
+    int evaluation = -SEARCH_INFINITY;
+    plyCount = 0;
+    selDepth = 0;
+    int deepestDone = 0;
+    int reportedSelDepth = 0;
+    int bestMove = -1;
+    const int plane = planeOf(colour);
+
+    for (int d = 0; d <= lastNominalDepth; d += 2) {
+        const int hintMove = probeRootHint();
+        uint8_t kind = UPPER_BOUND;
+
+        RootList list;
+        for (int k = 0; k < ROOT_WIDTH; ++k) {
+            list.key[k] = UNSET_KEY;
+            list.move[k] = -1;
+        }
+        scoreCandidates(board);
+        for (int m = 0; m < cellCount; ++m) {
+            const int bi = moveToBoardIndex(m);
+            if (board.cells[bi] != 0) continue;
+            if (oppThreat) {
+                // Only moves after which the opponent has no forced win.
+                board.cells[bi] = colour;
+                ++board.count;
+                const int r = threatSearch(board, 1, -colour, OPPONENT_THREAT_DEPTH);
+                board.cells[bi] = 0;
+                --board.count;
+                if (r < cellCount) continue;
+            }
+            const int score = candidateScores[plane][bi];
+            int key;
+            if (d == 0) {
+                key = score;
+            } else {
+                if (score <= 0) continue;
+                key = m == hintMove ? HINT_KEY : score - ROOT_HINT_OFFSET;
+            }
+            insertRoot(list, key, m);
+        }
+        bestMove = list.move[0];
+
+        int count = 0;
+        while (count < ROOT_WIDTH && (d == 0 ? list.key[count] >= 0 : list.key[count] > UNSET_KEY))
+            ++count;
+        if (count == 0) {
+            sendLine("MESSAGE Er...");
+            return endWithoutReport(SearchEnd::NoCandidate, fallbackMove(board));
+        }
+        if (count == 1) {
+            sendReport(start, d == 0, deepestDone + 1, reportedSelDepth, evaluation, bestMove);
+            return bestMove;
+        }
+
+        int alpha = -SEARCH_INFINITY;
+        int tableValue = NO_MOVE_VALUE;
+        bool raised = false;
+        const double budget = NODE_BUDGETS[std::min(d / 2, NODE_BUDGET_ENTRIES - 1)] / count;
+        for (int k = 0; k < count; ++k) {
+            const int m = list.move[k];
+            const uint64_t key = ZobristKeys[plane][m];
+            positionKey ^= key;
+            ++plyCount;
+            selDepth = std::max(selDepth, plyCount);
+            int v;
+            if (raised) {
+                v = -alphaBeta(board, m, ROOT_WIDTH, d, -alpha - 1, -alpha, 1, 0, budget);
+                if (alpha < v && v < SEARCH_INFINITY)
+                    v = -alphaBeta(board, m, ROOT_WIDTH, d, -SEARCH_INFINITY, -alpha, 1, 0, budget);
+            } else {
+                v = -alphaBeta(board, m, ROOT_WIDTH, d, -SEARCH_INFINITY, -alpha, 1, 0, budget);
+            }
+            --plyCount;
+            positionKey ^= key;
+            if (searchStopped) break;
+            tableValue = std::max(tableValue, v);
+            if (v > alpha) {
+                alpha = v;
+                evaluation = v;
+                bestMove = m;
+                kind = EXACT;
+                raised = true;
+            }
+            if (v >= WIN_VALUE) break;
+        }
+        storeEntry(d + 1, tableValue, kind, static_cast<int16_t>(bestMove));
+        if (searchStopped) break;
+
+        deepestDone = std::max(deepestDone, d);
+        reportedSelDepth = std::max(reportedSelDepth, selDepth);
+        if (evaluation >= WIN_VALUE || evaluation <= -WIN_VALUE ||
+            softTimeUp.load(std::memory_order_relaxed))
+            break;
+    }
+
+    sendReport(start, false, deepestDone + 1, reportedSelDepth, evaluation, bestMove);
+    return bestMove;
 }

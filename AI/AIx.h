@@ -1,7 +1,35 @@
 // The search driver: chooses the engine's move for the Board of one move
-// request, by the threat searches and iterative-deepening alpha-beta.
+// request, by the threat searches and iterative-deepening alpha-beta. Called
+// by the move request; owns the deepening limit and the last search's report.
 #pragma once
 #include "AI/board.h"
+
+#include <cstdint>
+
+constexpr int MAX_DEPTH = 14; // last nominal depth of the deepening: 0, 2, ..., 14
+// Threat search for the opponent, also the root filter (OWN_THREAT_DEPTH for
+// the side to move is the threat search's own).
+constexpr int OPPONENT_THREAT_DEPTH = 7;
+constexpr int ROOT_HINT_OFFSET = 1000000000; // subtracted from a root score at depths above 0
+
+// The last nominal depth chooseMove deepens to; MAX_DEPTH unless a benchmark
+// replaces it for a deterministic search.
+extern int lastNominalDepth;
+
+// How the last chooseMove ended.
+enum class SearchEnd { Fallback, ThreatWin, NoCandidate, Reported };
+
+// The figures of the last chooseMove's report line (all 0 when it printed none).
+struct SearchReport {
+    SearchEnd end;
+    int move;          // window move number returned
+    int nodes;         // nodeCount at the end
+    int64_t elapsedMs; // as printed in the report line
+    int depthFrom;     // first depth figure of the report line
+    int depthTo;       // second depth figure
+    int evaluation;    // evaluation of the report line
+};
+extern SearchReport lastSearchReport;
 
 // Returns a window move number; leaves the Board unchanged.
 int chooseMove(Board& board);

@@ -1,10 +1,293 @@
 #include "AI/alphaBeta.h"
-// STUB: replaced by the node search.
+
+#include "AI/candidates.h"
+#include "AI/patterns/boardLines.h"
+#include "AI/patterns/evaluation.h"
+#include "AI/transposition.h"
+#include "protocol/settings.h"
+#include "protocol/watchdog.h"
+
+#include <algorithm>
+#include <cstdint>
+
 int nodeCount = 0;
 int plyCount = 0;
 int selDepth = 0;
 bool searchStopped = false;
 int widthScaleNum = 1;
 int widthScaleDen = 1;
-int alphaBeta(Board&, int, int, int, int, int, int, int, double) { return 0; }
-int threeDefenceCells(const BorderedLine&, int) { return 0; }
+
+namespace {
+
+// The node's move list: ROOT_WIDTH slots sorted by key from the largest down.
+struct CandidateList {
+    int key[ROOT_WIDTH];
+    int move[ROOT_WIDTH];
+};
+
+// Inserts before the first slot whose key is less than or equal to `key`, so a
+// later-scanned move goes in front of an earlier one with the same key; the
+// last of the `width` slots falls off.
+inline void insertCandidate(CandidateList& list, int width, int key, int m) {
+    int k = 0;
+    while (k < width && list.key[k] > key) ++k;
+    if (k == width) return;
+    for (int t = width - 1; t > k; --t) {
+        list.key[t] = list.key[t - 1];
+        list.move[t] = list.move[t - 1];
+    }
+    list.key[k] = key;
+    list.move[k] = m;
+}
+
+// Line cell at position x, the border for every position beyond the array.
+inline int lineValue(const BorderedLine& line, int x) {
+    const int index = x + LINE_OFFSET;
+    return (index >= 0 && index < LINE_CAPACITY) ? line[index] : LINE_BORDER;
+}
+
+inline int packTwo(int first, int second) {
+    return first | second << 8 | TWO_DEFENCE_CELLS;
+}
+inline int packThree(int first, int second, int third) {
+    return third | first << 8 | second << 16 | THREE_DEFENCE_CELLS;
+}
+
+// Adds DEFENCE_BONUS to the cells that stop the opponent's open three through
+// the threat cell (iT, jT); the first line (in direction order) that names
+// cells is the only one used.
+void addThreeDefence(const Board& board, int iT, int jT, int opponent, int* workingScore) {
+    const int n = searchWindow.side;
+    BorderedLine line;
+    for (int d = 0; d < DIRECTIONS; ++d) {
+        const int p = readBoardLine(board, iT, jT, d, line);
+        int q;
+        if (line[p + 1 + LINE_OFFSET] == opponent)
+            q = p + 1;
+        else if (line[p - 1 + LINE_OFFSET] == opponent)
+            q = p - 1;
+        else
+            continue;
+        const int r = threeDefenceCells(line, q);
+        if (r <= 0) continue;
+        int cells[3];
+        int count;
+        if (r >= THREE_DEFENCE_CELLS) {
+            cells[0] = (r >> 8) & 0xFF;
+            cells[1] = (r >> 16) & 0xFF;
+            cells[2] = r & 0xFF;
+            count = 3;
+        } else {
+            cells[0] = r & 0xFF;
+            cells[1] = (r >> 8) & 0xFF;
+            count = 2;
+        }
+        for (int k = 0; k < count; ++k) {
+            int ci, cj;
+            if (lineCell(iT, jT, d, cells[k], ci, cj)) workingScore[cj * n + ci] += DEFENCE_BONUS;
+        }
+        return;
+    }
+}
+
+} // namespace
+
+int threeDefenceCells(const BorderedLine& line, int q) {
+    const int n = searchWindow.side;
+    const int v = lineValue(line, q);
+    if (v != 1 && v != -1) return 0;
+    const bool exact = exactFive || (renjuRule && v == 1);
+    auto cell = [&](int x) { return lineValue(line, x); };
+    const int last = std::min(q, n - 4);
+    for (int s = std::max(q - 3, 0); s <= last; ++s) {
+        int stones = 0, empties = 0, g = -1;
+        for (int x = s; x < s + 4; ++x) {
+            const int value = cell(x);
+            if (value == v)
+                ++stones;
+            else if (value == 0)
+                ++empties, g = x;
+        }
+        if (stones != 3 || empties != 1 || g == s) continue;
+        if (g == s + 1 || g == s + 2) {
+            if (cell(s - 1) == 0 && cell(s + 4) == 0 &&
+                (!exact || (cell(s - 2) != v && cell(s + 5) != v)))
+                return packThree(s - 1, g, s + 4);
+            continue;
+        }
+        // A solid three at s..s+2, the gap at s + 3.
+        if (cell(s - 1) != 0 || cell(s - 2) == v || cell(s + 4) == v) continue;
+        const bool leftOpen = cell(s - 2) == 0;
+        const bool rightOpen = cell(s + 4) == 0;
+        if (!exact) {
+            if (leftOpen && rightOpen) return packTwo(s + 3, s - 1);
+            if (leftOpen) return packThree(s - 2, s - 1, s + 3);
+            if (rightOpen) return packThree(s - 1, s + 3, s + 4);
+            continue;
+        }
+        const bool leftFree = leftOpen && cell(s - 3) != v;
+        const bool rightFree = rightOpen && cell(s + 5) != v;
+        if (leftFree && rightFree) return packTwo(s + 3, s - 1);
+        if (leftFree) return packThree(s - 2, s - 1, s + 3);
+        if (rightFree) return packThree(s - 1, s + 3, s + 4);
+    }
+    return 0;
+}
+
+int alphaBeta(Board& board, int move, int width, int depth, int alpha, int beta, int trackSelDepth,
+              int plyParity, double nodeBudget) {
+    const int n = searchWindow.side;
+    const int cellCount = n * n;
+    const int cell = moveToBoardIndex(move);
+
+    // A leaf whose value is a threat runs this same node again as an
+    // expanded node of depth EXTENSION_DEPTH; that is the only way round.
+    for (;;) {
+        if (searchState.load(std::memory_order_relaxed) != SEARCH_RUNNING) {
+            searchStopped = true;
+            return 0;
+        }
+        if (searchStopped) return 0;
+        ++nodeCount;
+
+        const int c = colourToMove(board);
+        board.cells[cell] = c;
+        ++board.count;
+
+        const ProbeResult probe = probeEntry(depth, alpha, beta);
+        if (probe.value != TT_NO_VALUE) {
+            board.cells[cell] = 0;
+            --board.count;
+            return probe.value;
+        }
+        const int hint = probe.hint;
+
+        if (depth <= 0 && nodeBudget < 1.0) {
+            int v = -evaluate(board, c, plyParity);
+            if (v >= WIN_VALUE)
+                v = MATE_SCORE - plyCount;
+            else if (v <= -WIN_VALUE)
+                v = plyCount - MATE_SCORE;
+            board.cells[cell] = 0;
+            --board.count;
+            if ((v >= THREAT_VALUE && v < WIN_VALUE) || (v > -WIN_VALUE && v <= -THREAT_VALUE)) {
+                depth = EXTENSION_DEPTH;
+                nodeBudget = EXTENSION_BUDGET;
+                trackSelDepth = 0;
+                continue;
+            }
+            if (trackSelDepth) storeEntry(0, v, EXACT, -1);
+            return v;
+        }
+
+        scoreCandidates(board);
+
+        // Move generation: working scores of the side to move s = -c, the
+        // forcing count, the threat cell (+1, 0 for none) and the four-flags.
+        const int ownPlane = planeOf(-c);
+        const int oppPlane = planeOf(c);
+        int workingScore[BOARD_CELLS];
+        uint8_t fourFlag[BOARD_CELLS];
+        int forcing = 0;
+        int threatCell = 0;
+        for (int m = 0; m < cellCount; ++m) {
+            const int bi = moveToBoardIndex(m);
+            fourFlag[m] = 0;
+            if (board.cells[bi] != 0) {
+                workingScore[m] = 0;
+                continue;
+            }
+            const int w = candidateScores[ownPlane][bi];
+            workingScore[m] = w;
+            if (w <= 0) continue;
+            const int own = candidateClasses[ownPlane][bi];
+            const int opp = candidateClasses[oppPlane][bi];
+            if (opp == CLASS_FIVE || own >= CLASS_OPEN_FOUR)
+                ++forcing;
+            else if (opp == CLASS_OPEN_FOUR)
+                threatCell = m + 1;
+            else if (own == CLASS_FOUR)
+                fourFlag[m] = 1;
+        }
+
+        if (forcing == 0 && threatCell != 0)
+            addThreeDefence(board, (threatCell - 1) % n, (threatCell - 1) / n, c, workingScore);
+
+        // Candidate selection.
+        CandidateList list;
+        for (int k = 0; k < width; ++k) {
+            list.key[k] = UNSET_KEY;
+            list.move[k] = -1;
+        }
+        for (int m = 0; m < cellCount; ++m) {
+            if (board.cells[moveToBoardIndex(m)] != 0) continue;
+            int w = workingScore[m];
+            if (threatCell != 0) w += fourFlag[m] ? FOUR_BONUS : -NON_DEFENCE_PENALTY;
+            if (w <= 0) continue;
+            int key;
+            if (m == hint) {
+                key = HINT_KEY;
+            } else if (w >= FIVE_SCORE) {
+                board.cells[cell] = 0;
+                --board.count;
+                const int win = MATE_SCORE - plyCount;
+                if (trackSelDepth && !softTimeUp.load(std::memory_order_relaxed) &&
+                    plyCount <= TT_WIN_PLY)
+                    storeEntry(depth, win, EXACT, static_cast<int16_t>(m));
+                return win;
+            } else {
+                key = w - KEY_OFFSET;
+            }
+            insertCandidate(list, width, key, m);
+        }
+
+        int moves = 0;
+        while (moves < width && list.key[moves] != UNSET_KEY) ++moves;
+        if (forcing > 0) moves = std::min(moves, 1);
+
+        int bestValue = NO_MOVE_VALUE;
+        int bestMove = -1;
+        uint8_t kind = UPPER_BOUND;
+        bool raised = false;
+        const int childWidth = std::min(widthScaleNum * width / widthScaleDen + 1, width);
+        const double childBudget = moves > 0 ? nodeBudget / moves : 0.0;
+        for (int k = 0; k < moves; ++k) {
+            const int m = list.move[k];
+            const uint64_t key = ZobristKeys[board.count & 1][m];
+            positionKey ^= key;
+            ++plyCount;
+            if (trackSelDepth && plyCount > selDepth) selDepth = plyCount;
+            int v;
+            if (raised) {
+                v = -alphaBeta(board, m, childWidth, depth - 1, -alpha - 1, -alpha, trackSelDepth,
+                               1 - plyParity, childBudget);
+                if (alpha < v && v < beta)
+                    v = -alphaBeta(board, m, childWidth, depth - 1, -beta, -alpha, trackSelDepth,
+                                   1 - plyParity, childBudget);
+            } else {
+                v = -alphaBeta(board, m, childWidth, depth - 1, -beta, -alpha, trackSelDepth,
+                               1 - plyParity, childBudget);
+            }
+            --plyCount;
+            positionKey ^= key;
+            bestValue = std::max(bestValue, v);
+            if (v > alpha) {
+                alpha = v;
+                bestMove = m;
+                kind = EXACT;
+                raised = true;
+            }
+            if (v >= WIN_VALUE) break;
+            // Strictly greater: a value equal to beta does not cut off.
+            if (alpha > beta) {
+                kind = LOWER_BOUND;
+                break;
+            }
+        }
+
+        board.cells[cell] = 0;
+        --board.count;
+        if (trackSelDepth) storeEntry(depth, bestValue, kind, static_cast<int16_t>(bestMove));
+        return bestValue;
+    }
+}

@@ -1,0 +1,255 @@
+// vorlix-bench: the whole-engine benchmark. Default mode runs the real move
+// request on a fixed suite of positions at a fixed budget each; `search` runs
+// one deterministic search; `signature` sums the nodes of a fixed list of them.
+#include "AI/AIx.h"
+#include "AI/alphaBeta.h"
+#include "AI/candidates.h"
+#include "AI/patterns/evaluation.h"
+#include "AI/random.h"
+#include "protocol/moveRequest.h"
+#include "protocol/reply.h"
+#include "protocol/settings.h"
+#include "protocol/watchdog.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int SUITE_BUDGET_MS = 1000;
+
+struct BenchPosition {
+    const char* name;
+    int rule; // as INFO rule: 0 freestyle, 1 exact five, 2 Renju
+    int size;
+    const char* moves; // x,y words in play order, the first player's first
+};
+
+// The timed suite.
+const BenchPosition SUITE[] = {
+    // An early opening: few stones, wide and shallow trees, scoring dominated.
+    {"opening", 0, 15, "7,7 8,8 8,6 6,8 9,7"},
+    // A sharp middle game: the second player has an open three on a diagonal
+    // that the first player must answer, with closed threes on both sides.
+    {"sharp", 0, 15,
+     "6,6 7,5 8,6 7,6 6,7 5,7 7,7 8,7 9,7 6,8 7,8 8,8 5,9 9,8 8,9 7,9 10,9 9,10 6,10 4,10"},
+    // Renju middle game with the first player to move: forbidden cells cut its
+    // candidates, the exact-five classification runs for its stones.
+    {"renju", 2, 15, "8,5 6,5 7,6 8,6 7,7 6,7 8,7 9,7 5,8 7,8 8,8 7,9 9,9 10,10"},
+    // The largest board: 400 cells to scan at every node, an open three to stop.
+    {"board20", 0, 20,
+     "9,9 11,8 11,9 10,9 10,10 9,10 11,10 12,10 9,11 10,11 12,11 8,12 11,12 12,12"},
+    // A forced win for the side to move by two open threes: not by fours, so
+    // the alpha-beta search has to find it and stop deepening on its value.
+    {"winByThrees", 0, 15, "6,7 3,3 7,7 12,2 8,5 2,12 8,6 12,12 11,11 4,9"},
+    // A forced win by continuous fours: a four, its forced block, then an open four.
+    {"winByFours", 0, 15, "5,5 4,4 6,6 12,3 7,7 3,12 8,10 12,12 8,11 2,7 10,8 7,2 11,8 13,7"},
+};
+
+// The deterministic searches of the signature: several positions, each rule,
+// depths up to 4.
+struct SignatureSearch {
+    int rule;
+    int size;
+    int seed;
+    int depth;
+    const char* moves;
+};
+const SignatureSearch SIGNATURE[] = {
+    {0, 15, 1, 4, "7,7 8,8 8,6 6,8 9,7"},
+    {0, 15, 2, 4,
+     "6,6 7,5 8,6 7,6 6,7 5,7 7,7 8,7 9,7 6,8 7,8 8,8 5,9 9,8 8,9 7,9 10,9 9,10 6,10 4,10"},
+    {1, 15, 3, 4, "7,7 8,8 8,6 6,8 9,7 7,9"},
+    {1, 15, 4, 2, "8,5 6,5 7,6 8,6 7,7 6,7 8,7 9,7 5,8 7,8 8,8 7,9 9,9 10,10"},
+    {2, 15, 5, 4, "8,5 6,5 7,6 8,6 7,7 6,7 8,7 9,7 5,8 7,8 8,8 7,9 9,9 10,10"},
+    {2, 15, 6, 2, "7,7 8,8 8,6 6,8"},
+    {0, 20, 7, 2, "9,9 11,8 11,9 10,9 10,10 9,10 11,10 12,10 9,11 10,11 12,11 8,12 11,12 12,12"},
+    {0, 15, 8, 4, "6,7 3,3 7,7 12,2 8,5 2,12 8,6 12,12 11,11 4,9"},
+    {0, 9, 9, 4, "4,4 5,5 3,5 5,3"},
+};
+
+void setRule(int rule) {
+    exactFive = rule == 1;
+    renjuRule = rule == 2;
+}
+
+// Parses "x,y x,y ..." into packed cells; false on a malformed or repeated move.
+bool parseMoves(const char* text, int size, std::vector<int>& cells) {
+    cells.clear();
+    const char* p = text;
+    while (*p) {
+        while (*p == ' ' || *p == '\t') ++p;
+        if (!*p) break;
+        int x, y, used = 0;
+        if (std::sscanf(p, "%d,%d%n", &x, &y, &used) != 2 || x < 0 || y < 0 || x >= size ||
+            y >= size)
+            return false;
+        const int cell = x + CELL_STRIDE * y;
+        for (int c : cells)
+            if (c == cell) return false;
+        cells.push_back(cell);
+        p += used;
+    }
+    return !cells.empty() && static_cast<int>(cells.size()) <= RECORD_CAPACITY;
+}
+
+// The game record for a position on a fresh engine state, whole-board window.
+void loadRecord(int rule, int size, const std::vector<int>& cells) {
+    resetSettings();
+    boardSize = size;
+    setRule(rule);
+    gameRecord.count = 0;
+    for (int c : cells) gameRecord.moves[gameRecord.count++] = c;
+}
+
+// One search as the move request runs it, but without clock or watchdog:
+// searchState stays SEARCH_RUNNING and softTimeUp stays off throughout.
+int deterministicSearch(int rule, int size, int seed, int depth, const std::vector<int>& cells) {
+    loadRecord(rule, size, cells);
+    searchWindow = {0, 0, size};
+    static Board board;
+    std::memset(&board, 0, sizeof board);
+    clearCandidateTables();
+    clearEvaluationCaches();
+    for (int t = 0; t < gameRecord.count; ++t) {
+        const int x = gameRecord.moves[t] % CELL_STRIDE, y = gameRecord.moves[t] / CELL_STRIDE;
+        board.cells[boardIndex(x, y)] = (t % 2 == 0) ? 1 : -1;
+    }
+    board.count = gameRecord.count;
+    searchState.store(SEARCH_RUNNING);
+    softTimeUp.store(false);
+    setFixedSeed(static_cast<uint32_t>(seed));
+    lastNominalDepth = depth;
+    const int m = chooseMove(board);
+    lastNominalDepth = MAX_DEPTH;
+    clearFixedSeed();
+    return m;
+}
+
+void printSearchLine(int m, int size) {
+    std::printf("move=%d,%d nodes=%d eval=%d depth=%d-%d\n", m % size, m / size,
+                lastSearchReport.nodes, lastSearchReport.evaluation, lastSearchReport.depthFrom,
+                lastSearchReport.depthTo);
+    std::fflush(stdout);
+}
+
+int runSearch(int argc, char** argv) {
+    int rule = 0, size = 15, seed = 1, depth = MAX_DEPTH;
+    std::string moves;
+    for (int k = 2; k < argc; ++k) {
+        const std::string arg = argv[k];
+        auto value = [&](int& out) {
+            if (k + 1 >= argc) return false;
+            out = std::atoi(argv[++k]);
+            return true;
+        };
+        bool ok = true;
+        if (arg == "--rule")
+            ok = value(rule);
+        else if (arg == "--size")
+            ok = value(size);
+        else if (arg == "--seed")
+            ok = value(seed);
+        else if (arg == "--depth")
+            ok = value(depth);
+        else
+            moves += (moves.empty() ? "" : " ") + arg;
+        if (!ok) {
+            std::fprintf(stderr, "missing value after %s\n", arg.c_str());
+            return 2;
+        }
+    }
+    std::vector<int> cells;
+    if (rule < 0 || rule > 2 || size < MIN_BOARD_SIZE || size > MAX_BOARD_SIZE || depth < 0 ||
+        !parseMoves(moves.c_str(), size, cells)) {
+        std::fprintf(stderr, "usage: vorlix-bench search --rule R --size N --seed S --depth D "
+                             "x,y x,y ...\n");
+        return 2;
+    }
+    const int m = deterministicSearch(rule, size, seed, depth, cells);
+    printSearchLine(m, size);
+    return 0;
+}
+
+int runSignature() {
+    std::FILE* sink = std::tmpfile();
+    if (sink) replyStream = sink;
+    int64_t total = 0;
+    for (const SignatureSearch& s : SIGNATURE) {
+        std::vector<int> cells;
+        if (!parseMoves(s.moves, s.size, cells)) return 2;
+        deterministicSearch(s.rule, s.size, s.seed, s.depth, cells);
+        total += lastSearchReport.nodes;
+    }
+    replyStream = stdout;
+    if (sink) std::fclose(sink);
+    std::printf("signature %lld\n", static_cast<long long>(total));
+    return 0;
+}
+
+const char* endName(SearchEnd end) {
+    switch (end) {
+    case SearchEnd::Fallback:
+        return "fallback";
+    case SearchEnd::ThreatWin:
+        return "threat win";
+    case SearchEnd::NoCandidate:
+        return "no candidate";
+    default:
+        return "";
+    }
+}
+
+int runSuite() {
+    std::FILE* sink = std::tmpfile();
+    if (sink) replyStream = sink;
+    std::printf("%-12s %-5s %-6s %10s %10s %8s %9s %s\n", "position", "rule", "move", "nodes",
+                "nodes/s", "depth", "eval", "ms");
+    int64_t nodes15 = 0, ms15 = 0, nodesAll = 0, msAll = 0;
+    for (const BenchPosition& p : SUITE) {
+        std::vector<int> cells;
+        if (!parseMoves(p.moves, p.size, cells)) return 2;
+        loadRecord(p.rule, p.size, cells);
+        // The move request takes 100 ms off the turn time.
+        timeoutTurn = SUITE_BUDGET_MS + 100;
+        const int64_t start = tickMs();
+        const int packed = requestMove();
+        const int64_t ms = tickMs() - start;
+        const SearchReport& r = lastSearchReport;
+        const int64_t speed = ms > 0 ? static_cast<int64_t>(r.nodes) * 1000 / ms : 0;
+        char move[16], depth[16];
+        std::snprintf(move, sizeof move, "%d,%d", packed % CELL_STRIDE, packed / CELL_STRIDE);
+        if (r.end == SearchEnd::Reported)
+            std::snprintf(depth, sizeof depth, "%d-%d", r.depthFrom, r.depthTo);
+        else
+            std::snprintf(depth, sizeof depth, "-");
+        std::printf("%-12s %-5d %-6s %10d %10lld %8s %9d %lld %s\n", p.name, p.rule, move, r.nodes,
+                    static_cast<long long>(speed), depth, r.evaluation, static_cast<long long>(ms),
+                    endName(r.end));
+        std::fflush(stdout);
+        nodesAll += r.nodes;
+        msAll += ms;
+        if (p.size == 15) nodes15 += r.nodes, ms15 += ms;
+    }
+    replyStream = stdout;
+    if (sink) std::fclose(sink);
+    std::printf("total nodes/s: %lld (15x15 positions: %lld)\n",
+                static_cast<long long>(msAll > 0 ? nodesAll * 1000 / msAll : 0),
+                static_cast<long long>(ms15 > 0 ? nodes15 * 1000 / ms15 : 0));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "search") == 0) return runSearch(argc, argv);
+    if (argc >= 2 && std::strcmp(argv[1], "signature") == 0) return runSignature();
+    if (argc >= 2) {
+        std::fprintf(stderr, "usage: vorlix-bench [search ... | signature]\n");
+        return 2;
+    }
+    return runSuite();
+}
