@@ -1,5 +1,6 @@
 #include "AI/rules/forbidden.h"
 
+#include "AI/patterns/boardLines.h"
 #include "AI/rules/lineChecks.h"
 #include "protocol/settings.h"
 

@@ -3,7 +3,6 @@
 // four contiguous copies. Used by the rule checks, the forbidden-move test and
 // the threat search.
 #pragma once
-#include "AI/board.h"
 #include "AI/patterns/lineClassifier.h"
 #include <cstdint>
 
@@ -36,22 +35,3 @@ void readLine(const LineBoard& lines, int family, int number, BorderedLine& line
 // Copies the line of direction d (0..3: iLines, jLines, sumDiagonals,
 // diffDiagonals) through (i, j) and returns the cell's position on it.
 int readCellLine(const LineBoard& lines, int i, int j, int d, BorderedLine& line);
-
-// The window cell (r, c) at position k of the direction-d line through (i, j).
-inline void lineCell(int i, int j, int d, int k, int& r, int& c) {
-    const int n = searchWindow.side;
-    switch (d) {
-    case 0:
-        r = i, c = k;
-        return;
-    case 1:
-        r = k, c = j;
-        return;
-    case 2:
-        r = i + j - k, c = k;
-        return;
-    default:
-        r = i - j + n - 1 - k, c = n - 1 - k;
-        return;
-    }
-}
