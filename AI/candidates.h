@@ -3,6 +3,8 @@
 // The move request zeroes the tables; the driver and the alpha-beta search read them.
 #pragma once
 #include "AI/board.h"
+#include "AI/patterns/boardLines.h"
+
 #include <cstdint>
 
 constexpr int CLASS_NONE = 0;
@@ -10,11 +12,25 @@ constexpr int CLASS_FOUR = 4;
 constexpr int CLASS_OPEN_FOUR = 5;
 constexpr int CLASS_FIVE = 6;
 
+// How far a change reaches along a line: the classifier looks five cells each way.
+constexpr int MARK_REACH = 5;
+
+// Score terms of a cell (see scoreCandidates).
+constexpr int RENJU_FORBIDDEN_ATTACK = -100000;
+constexpr int CANDIDATE_SCORE_SCALE = 5;
+
 // Indexed [plane of colour][Board index].
 extern int32_t candidateScores[2][BOARD_CELLS];
 extern int32_t candidateClasses[2][BOARD_CELLS];
+// Pattern code of a stone of the plane's colour on the cell, per direction;
+// 0 for a direction not classified since the tables were zeroed.
+extern int32_t linePatternCodes[2][BOARD_CELLS][DIRECTIONS];
+// The window's cells as they were at the end of the previous call.
+extern int32_t lastScoredBoard[BOARD_CELLS];
 
+// Zeroes all four tables; done with the Board before every move search.
 void clearCandidateTables();
 
-// Brings the tables up to date for `board`; leaves the Board as it found it.
+// Brings the tables up to date for `board`, reclassifying only the lines that
+// changed since the previous call; leaves the Board as it found it.
 void scoreCandidates(Board& board);

@@ -1,9 +1,105 @@
 #include "AI/transposition.h"
-// STUB: replaced by the real keys and table.
+
+#include "AI/random.h"
+
+#include <cstring>
+
+TTEntry TranspositionTable[TT_SLOTS];
 uint64_t ZobristKeys[2][400];
 uint64_t positionKey = 0;
-static TTEntry stubSlot;
-void newSearchTables() {}
-ProbeResult probeEntry(int, int, int) { return {TT_NO_VALUE, -1}; }
-void storeEntry(int, int, uint8_t, int16_t) {}
-TTEntry& currentSlot() { return stubSlot; }
+
+namespace {
+
+// Every slot that may have become non-zero since the table was last emptied is
+// listed here, so that emptying the table touches only those slots. Past the
+// capacity the list stops growing and the next emptying clears the whole table,
+// which is then the cheaper of the two.
+constexpr uint32_t TT_DIRTY_CAPACITY = 1u << 20;
+uint32_t dirtySlots[TT_DIRTY_CAPACITY];
+uint32_t dirtyCount = 0;
+bool dirtyOverflow = false;
+
+inline void rememberSlot(uint32_t index) {
+    if (dirtyCount < TT_DIRTY_CAPACITY)
+        dirtySlots[dirtyCount++] = index;
+    else
+        dirtyOverflow = true;
+}
+
+void emptyTable() {
+    if (dirtyOverflow) {
+        clearWholeTable();
+    } else {
+        for (uint32_t k = 0; k < dirtyCount; ++k) TranspositionTable[dirtySlots[k]] = TTEntry{};
+    }
+    dirtyCount = 0;
+    dirtyOverflow = false;
+}
+
+inline uint64_t drawKey() {
+    const uint64_t r1 = uint64_t(drawRandom());
+    const uint64_t r2 = uint64_t(drawRandom());
+    const uint64_t r3 = uint64_t(drawRandom());
+    const uint64_t r4 = uint64_t(drawRandom());
+    const uint64_t r5 = uint64_t(drawRandom());
+    return (r1 << 60) ^ (r2 << 45) ^ (r3 << 30) ^ (r4 << 15) ^ r5;
+}
+
+} // namespace
+
+uint64_t boardKey(const Board& board) {
+    const int n = searchWindow.side;
+    uint64_t key = 0;
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            const int32_t v = board.cells[boardIndex(i, j)];
+            if (v != 0) key ^= ZobristKeys[planeOf(v)][moveNumber(i, j)];
+        }
+    }
+    return key;
+}
+
+void clearWholeTable() {
+    std::memset(TranspositionTable, 0, sizeof(TranspositionTable));
+}
+
+void newSearchTables() {
+    seedRandom(searchSeed());
+    for (auto& plane : ZobristKeys)
+        for (uint64_t& key : plane) key = drawKey();
+    emptyTable();
+}
+
+ProbeResult probeEntry(int depth, int alpha, int beta) {
+    const TTEntry& e = TranspositionTable[keyLo(positionKey) & TT_INDEX_MASK];
+    if (e.keyLo != keyLo(positionKey) || e.keyHi != keyHi(positionKey)) return {TT_NO_VALUE, -1};
+    if (e.depth < encodeDepth(depth)) return {TT_NO_VALUE, e.bestMove};
+    if (e.kind == EXACT) return {e.value, -1};
+    if (e.kind == UPPER_BOUND && e.value <= alpha) return {e.value, -1};
+    if (e.kind == LOWER_BOUND && e.value >= beta) return {e.value, -1};
+    return {TT_NO_VALUE, e.bestMove};
+}
+
+int16_t probeRootHint() {
+    const TTEntry& e = TranspositionTable[keyLo(positionKey) & TT_INDEX_MASK];
+    if (e.keyLo != keyLo(positionKey) || e.keyHi != keyHi(positionKey)) return -1;
+    return e.bestMove;
+}
+
+void storeEntry(int depth, int value, uint8_t kind, int16_t move) {
+    const uint32_t index = keyLo(positionKey) & TT_INDEX_MASK;
+    TTEntry& e = TranspositionTable[index];
+    const uint8_t encoded = encodeDepth(depth);
+    // An entry in use survives only a strictly shallower search; its keys are
+    // not compared, so a deeper entry of another position survives too.
+    if (e.kind != KIND_UNUSED && e.depth > encoded) return;
+    if (e.kind == KIND_UNUSED) rememberSlot(index);
+    e = TTEntry{keyLo(positionKey), keyHi(positionKey), value, kind, encoded, move};
+}
+
+TTEntry& currentSlot() {
+    const uint32_t index = keyLo(positionKey) & TT_INDEX_MASK;
+    TTEntry& e = TranspositionTable[index];
+    if (e.kind == KIND_UNUSED) rememberSlot(index);
+    return e;
+}

@@ -2,6 +2,8 @@
 // process-wide, made anew by newSearchTables at the start of every move
 // search; the driver and the alpha-beta search probe and store through them.
 #pragma once
+#include "AI/board.h"
+
 #include <cstdint>
 
 constexpr int TT_BITS = 24;
@@ -15,6 +17,27 @@ constexpr uint8_t EXACT = 1;
 constexpr uint8_t UPPER_BOUND = 2;
 constexpr uint8_t LOWER_BOUND = 3;
 
+// The depth byte holds depth + TT_DEPTH_BIAS as an unsigned value, saturated to
+// 0..255, so depths TT_MIN_DEPTH..TT_MAX_DEPTH are held exactly and a deeper
+// search always has the larger byte. Depths beyond the extension below the
+// nominal depth reach well under zero (forced lines), while the deepest entry
+// written is the root's at nominal depth + 1 = 15; the bias leaves room for both.
+constexpr int TT_DEPTH_BIAS = 224;
+constexpr int TT_MIN_DEPTH = -TT_DEPTH_BIAS;
+constexpr int TT_MAX_DEPTH = 255 - TT_DEPTH_BIAS;
+
+inline uint8_t encodeDepth(int depth) {
+    const int clamped = depth < TT_MIN_DEPTH   ? TT_MIN_DEPTH
+                        : depth > TT_MAX_DEPTH ? TT_MAX_DEPTH
+                                               : depth;
+    return static_cast<uint8_t>(clamped + TT_DEPTH_BIAS);
+}
+inline int decodeDepth(uint8_t depth) {
+    return int(depth) - TT_DEPTH_BIAS;
+}
+
+// One slot: both key words of the stored position, its value for the side to
+// move, kind (0 unused), depth byte (encodeDepth) and best move (-1 none).
 struct TTEntry {
     uint32_t keyLo;
     uint32_t keyHi;
@@ -25,22 +48,57 @@ struct TTEntry {
 };
 static_assert(sizeof(TTEntry) == 16);
 
+// The slot of a position is keyLo & TT_INDEX_MASK. Read it through probeEntry,
+// probeRootHint or currentSlot and write it through storeEntry or currentSlot:
+// newSearchTables empties only the slots that went through those functions.
+extern TTEntry TranspositionTable[TT_SLOTS];
+static_assert(sizeof(TranspositionTable) == (uint64_t(1) << 28));
+
 // Plane 0: keys of +1 stones, plane 1: keys of -1 stones, by window move number.
 extern uint64_t ZobristKeys[2][400];
 extern uint64_t positionKey; // keyLo is the low 32 bits, keyHi the high 32 bits
+
+inline uint32_t keyLo(uint64_t key) {
+    return static_cast<uint32_t>(key);
+}
+inline uint32_t keyHi(uint64_t key) {
+    return static_cast<uint32_t>(key >> 32);
+}
+
+// The key of the stone about to be placed on window move number m.
+inline uint64_t stoneKey(const Board& board, int m) {
+    return ZobristKeys[board.count & 1][m];
+}
+
+// XOR of the keys of every stone of the window (the root's positionKey).
+uint64_t boardKey(const Board& board);
 
 struct ProbeResult {
     int32_t value; // TT_NO_VALUE when no usable value
     int16_t hint;  // best move of a matching entry, -1 for none
 };
 
-// New random keys and an empty table; called once at the start of every move search.
+// Seeds the generator with searchSeed(), draws all 800 keys and empties the table.
+// Called once at the start of every move search.
 void newSearchTables();
 
+// The table's answer for the current positionKey searched at `depth` with the
+// window (alpha, beta): a usable stored value alone, or TT_NO_VALUE with the
+// stored best move of a matching entry as the hint.
 ProbeResult probeEntry(int depth, int alpha, int beta);
 
-// Writes the current position's entry unless the slot holds a deeper one.
+// The best move stored for the current positionKey when both key words match,
+// else -1. The driver's root probe.
+int16_t probeRootHint();
+
+// Writes the current position's entry unless the slot is in use with a deeper
+// search (of any position). Also the driver's root store: storeEntry(d + 1, ...).
 void storeEntry(int depth, int value, uint8_t kind, int16_t move);
 
-// The slot of the current positionKey, for the driver's direct use.
+// The slot of the current positionKey, for direct reads and writes until the
+// next newSearchTables. A written depth must be encoded with encodeDepth.
 TTEntry& currentSlot();
+
+// Empties every slot with one pass over the whole table; newSearchTables does
+// this only when too many slots were used to empty them one by one.
+void clearWholeTable();

@@ -1,0 +1,414 @@
+#include "AI/candidates.h"
+
+#include "AI/patterns/boardLines.h"
+#include "AI/patterns/lineClassifier.h"
+#include "protocol/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr int32_t POISON = 0x7ead;
+
+struct Stone {
+    int i, j, colour;
+};
+
+class CandidatesTest : public ::testing::Test {
+  protected:
+    Board board{};
+
+    void SetUp() override {
+        searchWindow = SearchWindow{0, 0, 15};
+        exactFive = false;
+        renjuRule = false;
+        clearCandidateTables();
+    }
+    void TearDown() override {
+        exactFive = false;
+        renjuRule = false;
+    }
+    void put(const std::vector<Stone>& stones) {
+        for (const Stone& s : stones) set(s.i, s.j, s.colour);
+    }
+    void set(int i, int j, int colour) {
+        int32_t& cell = board.cells[boardIndex(i, j)];
+        board.count += (colour != 0) - (cell != 0);
+        cell = colour;
+    }
+    // scoreCandidates, checking that the Board comes back unchanged.
+    void score() {
+        const Board before = board;
+        scoreCandidates(board);
+        ASSERT_EQ(std::memcmp(&before, &board, sizeof(Board)), 0);
+    }
+    static int32_t scoreOf(int colour, int i, int j) {
+        return candidateScores[planeOf(colour)][boardIndex(i, j)];
+    }
+    static int32_t classOf(int colour, int i, int j) {
+        return candidateClasses[planeOf(colour)][boardIndex(i, j)];
+    }
+    // Scores of a fresh call on zeroed tables, restoring the incremental tables after.
+    void scoreFromScratch(int32_t (&scores)[2][BOARD_CELLS], int32_t (&classes)[2][BOARD_CELLS],
+                          int32_t (&codes)[2][BOARD_CELLS][DIRECTIONS]);
+};
+
+struct TableCopy {
+    int32_t scores[2][BOARD_CELLS];
+    int32_t classes[2][BOARD_CELLS];
+    int32_t codes[2][BOARD_CELLS][DIRECTIONS];
+    int32_t last[BOARD_CELLS];
+    void save() {
+        std::memcpy(scores, candidateScores, sizeof(scores));
+        std::memcpy(classes, candidateClasses, sizeof(classes));
+        std::memcpy(codes, linePatternCodes, sizeof(codes));
+        std::memcpy(last, lastScoredBoard, sizeof(last));
+    }
+    void restore() const {
+        std::memcpy(candidateScores, scores, sizeof(scores));
+        std::memcpy(candidateClasses, classes, sizeof(classes));
+        std::memcpy(linePatternCodes, codes, sizeof(codes));
+        std::memcpy(lastScoredBoard, last, sizeof(last));
+    }
+    bool sameAsTables() const {
+        return std::memcmp(scores, candidateScores, sizeof(scores)) == 0 &&
+               std::memcmp(classes, candidateClasses, sizeof(classes)) == 0 &&
+               std::memcmp(codes, linePatternCodes, sizeof(codes)) == 0 &&
+               std::memcmp(last, lastScoredBoard, sizeof(last)) == 0;
+    }
+};
+
+void CandidatesTest::scoreFromScratch(int32_t (&scores)[2][BOARD_CELLS],
+                                      int32_t (&classes)[2][BOARD_CELLS],
+                                      int32_t (&codes)[2][BOARD_CELLS][DIRECTIONS]) {
+    static TableCopy incremental;
+    incremental.save();
+    clearCandidateTables();
+    scoreCandidates(board);
+    std::memcpy(scores, candidateScores, sizeof(scores));
+    std::memcpy(classes, candidateClasses, sizeof(classes));
+    std::memcpy(codes, linePatternCodes, sizeof(codes));
+    incremental.restore();
+}
+
+// The code a stone of `colour` on the empty cell (i, j) gets along direction d.
+int32_t trueCode(const Board& board, int i, int j, int d, int colour) {
+    BorderedLine line;
+    const int p = readBoardLine(board, i, j, d, line);
+    line[p + LINE_OFFSET] = colour;
+    return classifyLine(p, line);
+}
+
+// Whether a stone lies within five cells of (i, j) along direction d.
+bool stoneWithinReach(const Board& board, int i, int j, int d) {
+    static constexpr int steps[DIRECTIONS][2] = {{0, 1}, {1, 0}, {-1, 1}, {1, 1}};
+    const int n = searchWindow.side;
+    for (int way : {1, -1}) {
+        for (int s = 1; s <= 5; ++s) {
+            const int ci = i + way * s * steps[d][0], cj = j + way * s * steps[d][1];
+            if (ci < 0 || ci >= n || cj < 0 || cj >= n) break;
+            if (board.cells[boardIndex(ci, cj)] != 0) return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+TEST_F(CandidatesTest, UnchangedBoardChangesNothing) {
+    put({{7, 7, 1}, {7, 8, -1}, {8, 8, 1}});
+    score();
+    candidateScores[0][boardIndex(6, 6)] = POISON;
+    TableCopy before;
+    before.save();
+    score();
+    EXPECT_TRUE(before.sameAsTables());
+}
+
+TEST_F(CandidatesTest, OneStoneRescoresItsFortyLineNeighbours) {
+    for (auto& plane : candidateScores)
+        for (int32_t& v : plane) v = POISON;
+    put({{7, 7, 1}});
+    score();
+    int rescored = 0;
+    for (int i = 0; i < 15; ++i) {
+        for (int j = 0; j < 15; ++j) {
+            const int di = i - 7, dj = j - 7;
+            const bool onLine = (di == 0 || dj == 0 || di == dj || di == -dj) && (i != 7 || j != 7);
+            const bool near = onLine && std::abs(di) <= 5 && std::abs(dj) <= 5;
+            rescored += scoreOf(1, i, j) != POISON;
+            EXPECT_EQ(scoreOf(1, i, j) != POISON, near) << i << "," << j;
+            EXPECT_EQ(scoreOf(-1, i, j) != POISON, near) << i << "," << j;
+            if (near) {
+                EXPECT_GT(scoreOf(1, i, j), 0) << i << "," << j;
+            }
+        }
+    }
+    EXPECT_EQ(rescored, 40);
+    // Only the direction through the stone was classified: the column of
+    // (7, 8) keeps code 0 although a stone there would be an open one.
+    const int cell = boardIndex(7, 8);
+    EXPECT_NE(linePatternCodes[0][cell][0], 0);
+    for (int d = 1; d < DIRECTIONS; ++d) EXPECT_EQ(linePatternCodes[0][cell][d], 0);
+    EXPECT_EQ(patternRank(trueCode(board, 7, 8, 1, 1)), OPEN_ONE);
+}
+
+TEST_F(CandidatesTest, MarkingWalksStopAtTheSecondColour) {
+    // Each case: stones already scored, then one cell changed; which empty
+    // cells get direction 0 reclassified.
+    struct Case {
+        const char* what;
+        std::vector<Stone> before;
+        Stone change;
+        std::vector<std::pair<int, int>> marked, unmarked;
+    };
+    const std::vector<Case> cases = {
+        {"other colour after the first stone stops the walk",
+         {{7, 9, -1}, {7, 10, 1}},
+         {7, 7, 1},
+         {{7, 8}, {7, 6}, {7, 2}},
+         {{7, 11}, {7, 12}, {7, 1}}},
+        {"the changed stone does not set the colour",
+         {{7, 8, -1}},
+         {7, 7, 1},
+         {{7, 9}, {7, 12}},
+         {{7, 13}}},
+        {"stones of the first colour let the walk pass",
+         {{7, 8, -1}, {7, 9, -1}},
+         {7, 7, 1},
+         {{7, 10}, {7, 11}, {7, 12}},
+         {{7, 13}}},
+        {"a removed stone marks as a placed one",
+         {{7, 7, 1}, {7, 10, 1}, {7, 11, -1}},
+         {7, 7, 0},
+         {{7, 8}, {7, 9}, {7, 7}},
+         {{7, 12}}},
+        {"the window's edge ends the walk", {}, {7, 1, 1}, {{7, 0}, {7, 6}}, {{7, 7}}},
+    };
+    for (const Case& c : cases) {
+        board = Board{};
+        clearCandidateTables();
+        put(c.before);
+        score();
+        for (int i = 0; i < 15; ++i)
+            for (int j = 0; j < 15; ++j) linePatternCodes[0][boardIndex(i, j)][0] = POISON;
+        set(c.change.i, c.change.j, c.change.colour);
+        score();
+        for (auto [i, j] : c.marked)
+            EXPECT_NE(linePatternCodes[0][boardIndex(i, j)][0], POISON)
+                << c.what << " " << i << "," << j;
+        for (auto [i, j] : c.unmarked)
+            EXPECT_EQ(linePatternCodes[0][boardIndex(i, j)][0], POISON)
+                << c.what << " " << i << "," << j;
+    }
+}
+
+TEST_F(CandidatesTest, RemovedStoneLeavesOpenOnesOnItsCell) {
+    put({{7, 7, 1}});
+    score();
+    set(7, 7, 0);
+    score();
+    for (int colour : {1, -1}) {
+        EXPECT_EQ(scoreOf(colour, 7, 7), 20);
+        EXPECT_EQ(classOf(colour, 7, 7), CLASS_NONE);
+    }
+    // A neighbour rescored once keeps a positive score with no stone near it.
+    EXPECT_GT(scoreOf(1, 7, 9), 0);
+    EXPECT_EQ(scoreOf(1, 2, 4), 0);
+}
+
+TEST_F(CandidatesTest, RenjuRuleReplacesTheFirstPlayersForbiddenAttack) {
+    // Each shape gives +1 on the cell the attack written beside it in freestyle
+    // (hand-counted from its lines; a line without stones was never classified
+    // and counts nothing); under Renju that attack becomes
+    // RENJU_FORBIDDEN_ATTACK while the defence part and the -1 plane stay.
+    struct Case {
+        const char* what;
+        std::vector<Stone> stones;
+        int i, j, freeAttack;
+        bool sameBlackCodes; // the -1 plane counts +1's codes as defence
+    };
+    const Case cases[] = {
+        // Two open threes: 12 * 2 + 100.
+        {"double open three", {{7, 5, 1}, {7, 6, 1}, {5, 7, 1}, {6, 7, 1}}, 7, 7, 124, true},
+        // Two fours: 16 * 2 + 4000.
+        {"double four",
+         {{7, 4, 1}, {7, 5, 1}, {7, 6, 1}, {4, 7, 1}, {5, 7, 1}, {6, 7, 1}, {7, 3, -1}, {3, 7, -1}},
+         7,
+         7,
+         4032,
+         true},
+        // A five in freestyle, an overline under Renju.
+        {"overline",
+         {{10, 1, 1}, {10, 2, 1}, {10, 3, 1}, {10, 5, 1}, {10, 6, 1}},
+         10,
+         4,
+         1000000,
+         false},
+    };
+    for (const Case& c : cases) {
+        board = Board{};
+        renjuRule = false;
+        clearCandidateTables();
+        put(c.stones);
+        score();
+        const int32_t freeBlack = scoreOf(1, c.i, c.j), freeWhite = scoreOf(-1, c.i, c.j);
+        renjuRule = true;
+        clearCandidateTables();
+        score();
+        EXPECT_EQ(scoreOf(1, c.i, c.j), freeBlack - 5 * (c.freeAttack - RENJU_FORBIDDEN_ATTACK))
+            << c.what;
+        if (c.sameBlackCodes) {
+            EXPECT_EQ(scoreOf(-1, c.i, c.j), freeWhite) << c.what;
+        }
+    }
+    EXPECT_EQ(patternRank(linePatternCodes[0][boardIndex(10, 4)][0]), OVERLINE);
+}
+
+TEST_F(CandidatesTest, RenjuRuleSparesFivesAndTheSecondPlayer) {
+    renjuRule = true;
+    // A double open three with a five on the sum diagonal keeps its attack.
+    put({{7, 5, 1}, {7, 6, 1}, {5, 7, 1}, {6, 7, 1}, {8, 6, 1}, {9, 5, 1}, {10, 4, 1}, {11, 3, 1}});
+    score();
+    EXPECT_GE(scoreOf(1, 7, 7), 5000000);
+    EXPECT_EQ(classOf(1, 7, 7), CLASS_FIVE);
+    // The same double three for -1 is not forbidden.
+    board = Board{};
+    clearCandidateTables();
+    put({{7, 5, -1}, {7, 6, -1}, {5, 7, -1}, {6, 7, -1}});
+    score();
+    EXPECT_GE(scoreOf(-1, 7, 7), 5 * 124);
+    // The second player's six is a five under Renju.
+    board = Board{};
+    clearCandidateTables();
+    put({{10, 1, -1}, {10, 2, -1}, {10, 3, -1}, {10, 5, -1}, {10, 6, -1}});
+    score();
+    EXPECT_GE(scoreOf(-1, 10, 4), 5000000);
+    EXPECT_EQ(classOf(-1, 10, 4), CLASS_FIVE);
+}
+
+TEST_F(CandidatesTest, ClassComesFromTheLastDirectionWithAFour) {
+    // (7, 7): a four on the sum diagonal (one end blocked by -1 at (6, 8)) and
+    // a five on the row or on the difference diagonal.
+    const std::vector<Stone> four = {{8, 6, 1}, {9, 5, 1}, {10, 4, 1}, {6, 8, -1}};
+    struct Case {
+        const char* what;
+        std::vector<Stone> five;
+        int expected;
+    };
+    const Case cases[] = {
+        {"five on direction 0", {{7, 3, 1}, {7, 4, 1}, {7, 5, 1}, {7, 6, 1}}, CLASS_FOUR},
+        {"five on direction 3", {{8, 8, 1}, {9, 9, 1}, {10, 10, 1}, {11, 11, 1}}, CLASS_FIVE},
+        {"four alone", {}, CLASS_FOUR},
+    };
+    for (const Case& c : cases) {
+        board = Board{};
+        clearCandidateTables();
+        put(four);
+        put(c.five);
+        score();
+        EXPECT_EQ(patternRank(linePatternCodes[0][boardIndex(7, 7)][2]), FOUR) << c.what;
+        EXPECT_EQ(classOf(1, 7, 7), c.expected) << c.what;
+    }
+    // An open four on its own gives the open-four class; -1 sees nothing of it.
+    board = Board{};
+    clearCandidateTables();
+    put({{8, 6, 1}, {9, 5, 1}, {10, 4, 1}});
+    score();
+    EXPECT_EQ(classOf(1, 7, 7), CLASS_OPEN_FOUR);
+    EXPECT_EQ(classOf(-1, 7, 7), CLASS_NONE);
+}
+
+TEST_F(CandidatesTest, ScoresOfFivesAndBlockedFives) {
+    put({{7, 3, 1}, {7, 4, 1}, {7, 5, 1}, {7, 6, 1}});
+    score();
+    // +1 completes five; -1 blocks it.
+    EXPECT_GE(scoreOf(1, 7, 7), 5000000);
+    EXPECT_GE(scoreOf(-1, 7, 7), 250000);
+    EXPECT_LT(scoreOf(-1, 7, 7), 5000000);
+}
+
+// After random stones placed and taken away, every direction of an empty
+// cell either was never classified (code 0) or holds the code of the current
+// position, and always does when a stone is within its reach; a cell whose
+// codes equal those of a fresh call holds the fresh scores and classes.
+TEST_F(CandidatesTest, IncrementalScoresMatchAFreshCall) {
+    struct Case {
+        unsigned seed;
+        int side;
+        bool exact, renju, removals;
+    };
+    const Case cases[] = {
+        {1, 15, false, false, true}, {2, 15, false, true, true}, {3, 15, true, false, true},
+        {4, 9, false, false, true},  {5, 20, false, true, true}, {6, 15, false, false, false},
+        {7, 15, false, true, false}, {8, 6, true, false, false}, {9, 12, false, false, true},
+    };
+    static int32_t freshScores[2][BOARD_CELLS], freshClasses[2][BOARD_CELLS];
+    static int32_t freshCodes[2][BOARD_CELLS][DIRECTIONS];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seed);
+        searchWindow.side = c.side;
+        exactFive = c.exact;
+        renjuRule = c.renju;
+        board = Board{};
+        clearCandidateTables();
+        std::mt19937 rng(c.seed);
+        const int n = c.side;
+        int compared = 0;
+        for (int step = 0; step < 120; ++step) {
+            // One to three changes between calls, as between two search nodes.
+            const int changes = 1 + int(rng() % 3);
+            for (int k = 0; k < changes; ++k) {
+                const int i = int(rng() % n), j = int(rng() % n);
+                const int32_t v = board.cells[boardIndex(i, j)];
+                if (v != 0 && c.removals && rng() % 2)
+                    set(i, j, 0);
+                else if (v == 0 && board.count < n * n / 2)
+                    set(i, j, (rng() % 2) ? 1 : -1);
+            }
+            score();
+            if (step % 10 != 9) continue;
+
+            scoreFromScratch(freshScores, freshClasses, freshCodes);
+            for (int i = 0; i < n; ++i) {
+                for (int j = 0; j < n; ++j) {
+                    const int cell = boardIndex(i, j);
+                    if (board.cells[cell] != 0) continue;
+                    bool sameCodes = true;
+                    for (int plane = 0; plane < 2; ++plane) {
+                        for (int d = 0; d < DIRECTIONS; ++d) {
+                            const int32_t code = linePatternCodes[plane][cell][d];
+                            const int32_t expected = trueCode(board, i, j, d, plane == 0 ? 1 : -1);
+                            if (stoneWithinReach(board, i, j, d)) {
+                                ASSERT_EQ(code, expected) << i << "," << j << " d" << d;
+                            } else {
+                                ASSERT_TRUE(code == 0 || code == expected) << i << "," << j;
+                            }
+                            ASSERT_EQ(freshCodes[plane][cell][d],
+                                      stoneWithinReach(board, i, j, d) ? expected : 0);
+                            sameCodes = sameCodes && code == freshCodes[plane][cell][d];
+                        }
+                    }
+                    if (!c.removals) {
+                        ASSERT_TRUE(sameCodes) << i << "," << j;
+                    }
+                    if (!sameCodes) continue;
+                    ++compared;
+                    for (int plane = 0; plane < 2; ++plane) {
+                        ASSERT_EQ(candidateScores[plane][cell], freshScores[plane][cell])
+                            << i << "," << j;
+                        ASSERT_EQ(candidateClasses[plane][cell], freshClasses[plane][cell])
+                            << i << "," << j;
+                    }
+                }
+            }
+        }
+        EXPECT_GT(compared, 0);
+    }
+}

@@ -1,0 +1,232 @@
+#include "AI/transposition.h"
+
+#include "AI/random.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr uint64_t makeKey(uint32_t hi, uint32_t lo) {
+    return uint64_t(hi) << 32 | lo;
+}
+
+// Two positions sharing slot 5, and one in another slot.
+constexpr uint64_t KEY_A = makeKey(0x11111111u, 0x00000005u);
+constexpr uint64_t KEY_SAME_SLOT = makeKey(0x11111111u, 0x01000005u);
+constexpr uint64_t KEY_OTHER_HI = makeKey(0x22222222u, 0x00000005u);
+constexpr uint64_t KEY_B = makeKey(0x33333333u, 0x00000777u);
+
+class TranspositionTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        setFixedSeed(7);
+        newSearchTables();
+    }
+    void TearDown() override {
+        newSearchTables();
+        clearFixedSeed();
+        positionKey = 0;
+    }
+    static void storeAt(uint64_t key, int depth, int value, uint8_t kind, int16_t move) {
+        positionKey = key;
+        storeEntry(depth, value, kind, move);
+    }
+    static ProbeResult probeAt(uint64_t key, int depth, int alpha, int beta) {
+        positionKey = key;
+        return probeEntry(depth, alpha, beta);
+    }
+};
+
+bool slotIsZero(uint64_t key) {
+    const TTEntry& e = TranspositionTable[keyLo(key) & TT_INDEX_MASK];
+    static const TTEntry zero{};
+    return std::memcmp(&e, &zero, sizeof(TTEntry)) == 0;
+}
+
+} // namespace
+
+TEST_F(TranspositionTest, KeysFollowTheDrawOrderOfBothPlanes) {
+    // Seed 7: the first five draws are 19564, 9806, 10868, 22674, 32531.
+    EXPECT_EQ(ZobristKeys[0][0], 0xc4c9ca9d2c497f13ull);
+    EXPECT_EQ(ZobristKeys[0][399], 0x69f0c380357b34fdull);
+    EXPECT_EQ(ZobristKeys[1][0], 0x0791033eacf2d98eull);
+    EXPECT_EQ(ZobristKeys[1][399], 0xa756458454b73673ull);
+    // Exactly 4000 draws: the next one is the 4001st of the sequence.
+    EXPECT_EQ(drawRandom(), 13056);
+}
+
+TEST_F(TranspositionTest, KeysAreRebuiltFromTheSeedOfEachSearch) {
+    const uint64_t first = ZobristKeys[1][123];
+    setFixedSeed(8);
+    newSearchTables();
+    EXPECT_NE(ZobristKeys[1][123], first);
+    setFixedSeed(7);
+    newSearchTables();
+    EXPECT_EQ(ZobristKeys[1][123], first);
+}
+
+TEST_F(TranspositionTest, ProbeFollowsTheStoredKindAndDepth) {
+    struct Case {
+        const char* what;
+        uint8_t kind;
+        int storedDepth, storedValue;
+        uint64_t probedKey;
+        int depth, alpha, beta;
+        ProbeResult expected;
+    };
+    const Case cases[] = {
+        {"other low word", EXACT, 3, 40, KEY_SAME_SLOT, 0, -100, 100, {TT_NO_VALUE, -1}},
+        {"other high word", EXACT, 3, 40, KEY_OTHER_HI, 0, -100, 100, {TT_NO_VALUE, -1}},
+        {"too shallow", EXACT, 3, 40, KEY_A, 4, -100, 100, {TT_NO_VALUE, 17}},
+        {"exact at same depth", EXACT, 3, 40, KEY_A, 3, -100, 100, {40, -1}},
+        {"exact, value outside window", EXACT, 3, 4000, KEY_A, 1, -100, 100, {4000, -1}},
+        {"upper bound at alpha", UPPER_BOUND, 3, -50, KEY_A, 3, -50, 100, {-50, -1}},
+        {"upper bound above alpha", UPPER_BOUND, 3, -50, KEY_A, 3, -51, 100, {TT_NO_VALUE, 17}},
+        {"lower bound at beta", LOWER_BOUND, 3, 200, KEY_A, 2, -100, 200, {200, -1}},
+        {"lower bound below beta", LOWER_BOUND, 3, 200, KEY_A, 2, -100, 201, {TT_NO_VALUE, 17}},
+        {"win distance kept", EXACT, 0, 999997, KEY_A, 0, -100, 100, {999997, -1}},
+        {"negative depths, deeper stored", EXACT, -1, 7, KEY_A, -2, -100, 100, {7, -1}},
+        {"negative depths, shallower stored",
+         EXACT,
+         -3,
+         7,
+         KEY_A,
+         -2,
+         -100,
+         100,
+         {TT_NO_VALUE, 17}},
+        {"negative stored, probed at 0", EXACT, -1, 7, KEY_A, 0, -100, 100, {TT_NO_VALUE, 17}},
+    };
+    for (const Case& c : cases) {
+        newSearchTables();
+        storeAt(KEY_A, c.storedDepth, c.storedValue, c.kind, 17);
+        const ProbeResult r = probeAt(c.probedKey, c.depth, c.alpha, c.beta);
+        EXPECT_EQ(r.value, c.expected.value) << c.what;
+        EXPECT_EQ(r.hint, c.expected.hint) << c.what;
+    }
+}
+
+TEST_F(TranspositionTest, StoreKeepsOnlyStrictlyDeeperEntriesInUse) {
+    struct Case {
+        const char* what;
+        int firstDepth;
+        uint64_t secondKey;
+        int secondDepth;
+        bool replaced;
+    };
+    const Case cases[] = {
+        {"shallower, same position", 3, KEY_A, 2, false},
+        {"shallower, other position", 3, KEY_SAME_SLOT, 2, false},
+        {"same depth, same position", 3, KEY_A, 3, true},
+        {"same depth, other position", 3, KEY_SAME_SLOT, 3, true},
+        {"deeper, other position", 3, KEY_OTHER_HI, 9, true},
+        {"negative below negative", -2, KEY_A, -3, false},
+        {"zero over negative", -2, KEY_A, 0, true},
+        {"negative below zero", 0, KEY_SAME_SLOT, -1, false},
+        {"saturated depths compare equal", -300, KEY_A, -250, true},
+    };
+    for (const Case& c : cases) {
+        newSearchTables();
+        storeAt(KEY_A, c.firstDepth, 11, LOWER_BOUND, 3);
+        storeAt(c.secondKey, c.secondDepth, 22, EXACT, 4);
+        const TTEntry& e = TranspositionTable[keyLo(KEY_A) & TT_INDEX_MASK];
+        const uint64_t expectedKey = c.replaced ? c.secondKey : KEY_A;
+        EXPECT_EQ(e.keyLo, keyLo(expectedKey)) << c.what;
+        EXPECT_EQ(e.keyHi, keyHi(expectedKey)) << c.what;
+        EXPECT_EQ(e.value, c.replaced ? 22 : 11) << c.what;
+        EXPECT_EQ(e.kind, c.replaced ? EXACT : LOWER_BOUND) << c.what;
+        EXPECT_EQ(decodeDepth(e.depth),
+                  std::max(c.replaced ? c.secondDepth : c.firstDepth, TT_MIN_DEPTH))
+            << c.what;
+        EXPECT_EQ(e.bestMove, c.replaced ? 4 : 3) << c.what;
+    }
+}
+
+TEST_F(TranspositionTest, DepthEncodingOrdersDeeperSearchesHigher) {
+    for (int d = TT_MIN_DEPTH; d < TT_MAX_DEPTH; ++d) {
+        ASSERT_LT(encodeDepth(d), encodeDepth(d + 1));
+        ASSERT_EQ(decodeDepth(encodeDepth(d)), d);
+    }
+    EXPECT_EQ(encodeDepth(TT_MIN_DEPTH - 100), encodeDepth(TT_MIN_DEPTH));
+    EXPECT_EQ(encodeDepth(TT_MAX_DEPTH + 100), encodeDepth(TT_MAX_DEPTH));
+    EXPECT_GE(TT_MAX_DEPTH, 15); // the root entry of the deepest iteration
+}
+
+TEST_F(TranspositionTest, NewSearchTablesEmptiesEverySlotUsed) {
+    storeAt(KEY_A, 5, 1, EXACT, 2);
+    storeAt(KEY_B, -4, 1, UPPER_BOUND, 2);
+    positionKey = makeKey(0x5u, 0x123456u);
+    TTEntry& root = currentSlot();
+    root = TTEntry{keyLo(positionKey), keyHi(positionKey), 9, EXACT, encodeDepth(15), 7};
+    newSearchTables();
+    for (uint64_t key : {KEY_A, KEY_B, positionKey}) {
+        EXPECT_TRUE(slotIsZero(key));
+        const ProbeResult r = probeAt(key, TT_MIN_DEPTH, INT32_MAX, INT32_MIN + 1);
+        EXPECT_EQ(r.value, TT_NO_VALUE);
+        EXPECT_EQ(r.hint, -1);
+    }
+}
+
+TEST_F(TranspositionTest, NewSearchTablesEmptiesTheTableWhenManySlotsWereUsed) {
+    // More slots than the list of used slots holds: the whole table is cleared.
+    constexpr uint32_t used = (1u << 20) + 1000;
+    for (uint32_t k = 0; k < used; ++k) storeAt(makeKey(k, k * 8u + 3u), 1, 1, EXACT, 1);
+    newSearchTables();
+    for (uint32_t k = 0; k < used; k += 997) ASSERT_TRUE(slotIsZero(makeKey(k, k * 8u + 3u)));
+    ASSERT_TRUE(slotIsZero(makeKey(used - 1, (used - 1) * 8u + 3u)));
+}
+
+TEST_F(TranspositionTest, UnusedSlotReadsAsZero) {
+    // A zero slot matches the key 0 of the empty position: no value, hint 0.
+    const ProbeResult r = probeAt(0, 0, -100, 100);
+    EXPECT_EQ(r.value, TT_NO_VALUE);
+    EXPECT_EQ(r.hint, 0);
+    EXPECT_EQ(probeRootHint(), 0);
+    // Any deeper or shallower store takes an unused slot.
+    storeAt(KEY_A, TT_MIN_DEPTH, 5, UPPER_BOUND, 6);
+    EXPECT_EQ(probeAt(KEY_A, TT_MIN_DEPTH, 5, 100).value, 5);
+}
+
+TEST_F(TranspositionTest, RootHintAndRootStore) {
+    positionKey = KEY_A;
+    EXPECT_EQ(probeRootHint(), -1);
+    storeEntry(0 + 1, -35, UPPER_BOUND, 112);
+    EXPECT_EQ(probeRootHint(), 112);
+    storeEntry(2 + 1, 60, EXACT, 98);
+    EXPECT_EQ(probeRootHint(), 98);
+    positionKey = KEY_SAME_SLOT;
+    EXPECT_EQ(probeRootHint(), -1);
+    // A slot read through currentSlot shows the same entry.
+    positionKey = KEY_A;
+    const TTEntry& e = currentSlot();
+    EXPECT_EQ(e.value, 60);
+    EXPECT_EQ(decodeDepth(e.depth), 3);
+}
+
+TEST_F(TranspositionTest, PositionKeyIsTheXorOfItsStones) {
+    searchWindow.side = 15;
+    Board board{};
+    const int stones[] = {moveNumber(7, 7), moveNumber(7, 8), moveNumber(8, 8), moveNumber(6, 9),
+                          moveNumber(0, 14)};
+    // Place in play order, keeping the key by XOR as the search does.
+    positionKey = 0;
+    for (int m : stones) {
+        positionKey ^= stoneKey(board, m);
+        board.cells[moveToBoardIndex(m)] = colourToMove(board);
+        ++board.count;
+    }
+    EXPECT_EQ(positionKey, boardKey(board));
+    const uint64_t before = positionKey;
+    positionKey ^= stoneKey(board, moveNumber(3, 3));
+    EXPECT_NE(positionKey, before);
+    positionKey ^= stoneKey(board, moveNumber(3, 3));
+    EXPECT_EQ(positionKey, before);
+
+    // The same stones placed in another order give the same key.
+    uint64_t reordered = 0;
+    for (int k : {4, 1, 2, 3, 0}) reordered ^= ZobristKeys[k % 2][stones[k]];
+    EXPECT_EQ(reordered, before);
+    EXPECT_EQ(boardKey(Board{}), 0u);
+}
