@@ -121,7 +121,7 @@ int requestMove() {
 
     const int side = searchWindow.side;
     if (m >= 0 && m < side * side) {
-        const int cell = packCell(searchWindow.originX + m % side, searchWindow.originY + m / side);
+        const int cell = windowMoveToCell(searchWindow, m);
         if (!recordHolds(cell)) return cell;
     }
     // The search never answers outside the window or on a stone; should it

@@ -3,6 +3,7 @@
 // Called by the command loop; sets the process-wide searchWindow and timeBudget.
 #pragma once
 #include "AI/board.h"
+#include "protocol/settings.h"
 
 constexpr int WINDOW_MARGIN = 4;
 constexpr int TIME_RESERVE = 100;    // milliseconds kept back from every budget
@@ -22,6 +23,11 @@ SearchWindow computeSearchWindow();
 
 // Empties `board` and puts the record's stones on it for `window`.
 void buildBoard(Board& board, const SearchWindow& window);
+
+// The packed board cell of window move number m = j * side + i.
+inline int windowMoveToCell(const SearchWindow& window, int m) {
+    return packCell(window.originX + m % window.side, window.originY + m / window.side);
+}
 
 // The engine's move as a packed cell x + 20 * y, or NO_CELL when
 // canRequestMove() is false. The cell is always empty and on the board.
