@@ -46,18 +46,10 @@ void sendReport(int64_t start, bool singleAtDepthZero, int depthFrom, int depthT
                 int move) {
     searchStopped = false;
     const int64_t elapsed = tickMs() - start;
-    const int64_t speed = elapsed > 0 ? static_cast<int64_t>(nodeCount) * 1000 / elapsed : 0;
     if (singleAtDepthZero) depthFrom = depthTo = evaluation = 0;
-    char line[160];
-    if (singleAtDepthZero)
-        std::snprintf(line, sizeof line,
-                      "MESSAGE Nodes=%d, Time=%lldms, speed=%lld, depth=0, Evaluation=0", nodeCount,
-                      static_cast<long long>(elapsed), static_cast<long long>(speed));
-    else
-        std::snprintf(line, sizeof line,
-                      "MESSAGE Nodes=%d, Time=%lldms, speed=%lld, depth=%d-%d, Evaluation=%d",
-                      nodeCount, static_cast<long long>(elapsed), static_cast<long long>(speed),
-                      depthFrom, depthTo, evaluation);
+    char line[REPORT_LINE_CAPACITY];
+    formatReportLine(line, sizeof line, nodeCount, elapsed, singleAtDepthZero, depthFrom, depthTo,
+                     evaluation);
     sendLine(line);
     lastSearchReport = {SearchEnd::Reported, move,    nodeCount, elapsed,
                         depthFrom,           depthTo, evaluation};
@@ -69,6 +61,19 @@ int endWithoutReport(SearchEnd end, int move) {
 }
 
 } // namespace
+
+void formatReportLine(char* out, size_t size, int nodes, int64_t elapsedMs, bool singleAtDepthZero,
+                      int depthFrom, int depthTo, int evaluation) {
+    const long long elapsed = elapsedMs;
+    const long long speed = elapsedMs > 0 ? static_cast<int64_t>(nodes) * 1000 / elapsedMs : 0;
+    if (singleAtDepthZero)
+        std::snprintf(out, size, "MESSAGE Nodes=%d, Time=%lldms, speed=%lld, depth=0, Evaluation=0",
+                      nodes, elapsed, speed);
+    else
+        std::snprintf(out, size,
+                      "MESSAGE Nodes=%d, Time=%lldms, speed=%lld, depth=%d-%d, Evaluation=%d",
+                      nodes, elapsed, speed, depthFrom, depthTo, evaluation);
+}
 
 int chooseMove(Board& board) {
     searchStopped = false;

@@ -4,6 +4,7 @@
 #pragma once
 #include "AI/board.h"
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int MAX_DEPTH = 14; // last nominal depth of the deepening: 0, 2, ..., 14
@@ -30,6 +31,13 @@ struct SearchReport {
     int evaluation;    // evaluation of the report line
 };
 extern SearchReport lastSearchReport;
+
+constexpr int REPORT_LINE_CAPACITY = 160;
+
+// The statistics line that ends a search ("MESSAGE Nodes=..."); the speed is 0
+// when no time has elapsed.
+void formatReportLine(char* out, size_t size, int nodes, int64_t elapsedMs, bool singleAtDepthZero,
+                      int depthFrom, int depthTo, int evaluation);
 
 // Returns a window move number; leaves the Board unchanged.
 int chooseMove(Board& board);

@@ -1,0 +1,81 @@
+// Shared set-up of the search tests: a Board drawn as rows of text ('X' the
+// first player, 'O' the second, anything else empty) on a whole-board window,
+// with every per-search table cleared as the move request clears them.
+#pragma once
+#include "AI/AIx.h"
+#include "AI/alphaBeta.h"
+#include "AI/candidates.h"
+#include "AI/patterns/evaluation.h"
+#include "AI/random.h"
+#include "AI/transposition.h"
+#include "protocol/settings.h"
+#include "protocol/watchdog.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+class SearchFixture : public ::testing::Test {
+  protected:
+    Board board{};
+
+    // rows[y][x]; the window side is the number of rows.
+    void load(const std::vector<std::string>& rows, int rule = 0) {
+        const int n = static_cast<int>(rows.size());
+        searchWindow = {0, 0, n};
+        exactFive = rule == 1;
+        renjuRule = rule == 2;
+        std::memset(&board, 0, sizeof board);
+        int y = 0;
+        for (const std::string& row : rows) {
+            for (int x = 0; x < n && x < static_cast<int>(row.size()); ++x) {
+                const int v = row[x] == 'X' ? 1 : row[x] == 'O' ? -1 : 0;
+                board.cells[boardIndex(x, y)] = v;
+                board.count += v != 0;
+            }
+            ++y;
+        }
+        clearCandidateTables();
+        clearEvaluationCaches();
+        setFixedSeed(12345);
+        newSearchTables();
+        positionKey = boardKey(board);
+        nodeCount = plyCount = selDepth = 0;
+        searchStopped = false;
+        widthScaleNum = widthScaleDen = 1;
+        searchState.store(SEARCH_RUNNING);
+        softTimeUp.store(false);
+        lastNominalDepth = MAX_DEPTH;
+    }
+
+    void TearDown() override {
+        clearFixedSeed();
+        exactFive = renjuRule = false;
+        searchState.store(SEARCH_RUNNING);
+        searchStopped = false;
+        lastNominalDepth = MAX_DEPTH;
+    }
+
+    static int cell(int x, int y) { return moveNumber(x, y); }
+
+    // A child search as the driver makes it: key and ply around the call.
+    int search(int m, int width, int depth, int alpha, int beta, int track, double budget) {
+        const uint64_t key = stoneKey(board, m);
+        positionKey ^= key;
+        ++plyCount;
+        const int v = alphaBeta(board, m, width, depth, alpha, beta, track, 0, budget);
+        --plyCount;
+        positionKey ^= key;
+        return v;
+    }
+
+    // The table's answer for the position after m.
+    ProbeResult probeAfter(int m, int depth, int alpha, int beta) {
+        const uint64_t key = stoneKey(board, m);
+        positionKey ^= key;
+        const ProbeResult r = probeEntry(depth, alpha, beta);
+        positionKey ^= key;
+        return r;
+    }
+};
