@@ -16,36 +16,35 @@ inline int32_t at(const BorderedLine& line, int x) {
     return line[x + LINE_OFFSET];
 }
 
+// The run of v through p: it lies inside the line, since border cells are
+// never v, so every window of k cells through p inside the run is a window of
+// the line.
+int runThrough(int p, const BorderedLine& line, int v) {
+    int left = p, right = p;
+    while (at(line, left - 1) == v) --left;
+    while (at(line, right + 1) == v) ++right;
+    return right - left + 1;
+}
+
 } // namespace
 
 bool exactModeFor(int colour) {
     return exactFive || (renjuRule && colour == 1);
 }
 
+// A five-window through p exists exactly when the run is at least five long;
+// in exact mode its two neighbours must both be other than v, which only a
+// run of exactly five allows.
 int isFive(int p, const BorderedLine& line) {
     const int v = at(line, p);
     if (v == 0) return 0;
-    const int n = searchWindow.side;
-    const bool exact = exactModeFor(v);
-    for (int s = std::max(p - 4, 0); s <= std::min(p, n - 5); ++s) {
-        bool full = true;
-        for (int k = s; k < s + 5 && full; ++k) full = at(line, k) == v;
-        if (!full) continue;
-        if (exact && (at(line, s - 1) == v || at(line, s + 5) == v)) continue;
-        return 1;
-    }
-    return 0;
+    const int run = runThrough(p, line, v);
+    return exactModeFor(v) ? run == 5 : run >= 5;
 }
 
 int isOverline(int p, const BorderedLine& line) {
     if (!renjuRule || at(line, p) != 1) return 0;
-    const int n = searchWindow.side;
-    for (int s = std::max(p - 5, 0); s <= std::min(p, n - 6); ++s) {
-        bool full = true;
-        for (int k = s; k < s + 6 && full; ++k) full = at(line, k) == 1;
-        if (full) return 1;
-    }
-    return 0;
+    return runThrough(p, line, 1) >= 6;
 }
 
 int isOpenFour(int p, const BorderedLine& line) {
@@ -68,11 +67,13 @@ int countFours(int p, const BorderedLine& line) {
     if (v == 0) return 0;
     const int n = searchWindow.side;
     const bool exact = exactModeFor(v);
-    for (int s = std::max(p - 4, 0); s <= std::min(p, n - 5); ++s) {
-        // Four stones of v and one empty cell: no other mix of 0, +-1 and
-        // LINE_BORDER sums to 4v.
-        int sum = 0;
-        for (int k = s; k < s + 5; ++k) sum += at(line, k);
+    // Four stones of v and one empty cell: no other mix of 0, +-1 and
+    // LINE_BORDER sums to 4v. The window sum slides along with s.
+    const int first = std::max(p - 4, 0);
+    int sum = 0;
+    for (int k = first; k < first + 4; ++k) sum += at(line, k);
+    for (int s = first; s <= std::min(p, n - 5); ++s) {
+        sum += at(line, s + 4) - (s > first ? at(line, s - 1) : 0);
         if (sum != 4 * v) continue;
         if (exact && (at(line, s - 1) == v || at(line, s + 5) == v)) continue;
         int gap = 0;
@@ -95,10 +96,12 @@ int findOpenThree(int p, const BorderedLine& line) {
     if (v == 0) return 0;
     const int n = searchWindow.side;
     const bool exact = exactModeFor(v);
-    for (int s = std::max(p - 3, 0); s <= std::min(p, n - 4); ++s) {
-        // Three stones of v and one empty cell, by the same sum argument.
-        int sum = 0;
-        for (int k = s; k < s + 4; ++k) sum += at(line, k);
+    // Three stones of v and one empty cell, by the same sum argument.
+    const int first = std::max(p - 3, 0);
+    int sum = 0;
+    for (int k = first; k < first + 3; ++k) sum += at(line, k);
+    for (int s = first; s <= std::min(p, n - 4); ++s) {
+        sum += at(line, s + 3) - (s > first ? at(line, s - 1) : 0);
         if (sum != 3 * v) continue;
         int gap = 0;
         while (at(line, s + gap) != 0) ++gap;
