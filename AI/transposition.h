@@ -4,6 +4,7 @@
 #pragma once
 #include "AI/board.h"
 
+#include <cstddef>
 #include <cstdint>
 
 constexpr int TT_BITS = 24;
@@ -19,9 +20,10 @@ constexpr uint8_t LOWER_BOUND = 3;
 
 // The depth byte holds depth + TT_DEPTH_BIAS as an unsigned value, saturated to
 // 0..255, so depths TT_MIN_DEPTH..TT_MAX_DEPTH are held exactly and a deeper
-// search always has the larger byte. Depths beyond the extension below the
-// nominal depth reach well under zero (forced lines), while the deepest entry
-// written is the root's at nominal depth + 1 = 15; the bias leaves room for both.
+// search always has the larger byte; probe and store compare the bytes. Forced
+// lines carry the search far below depth 0, while the deepest entry written is
+// the root's at nominal depth + 1 = 15: the bias leaves room for both, and only
+// lines more than 224 plies below their nominal depth would share a byte.
 constexpr int TT_DEPTH_BIAS = 224;
 constexpr int TT_MIN_DEPTH = -TT_DEPTH_BIAS;
 constexpr int TT_MAX_DEPTH = 255 - TT_DEPTH_BIAS;
@@ -47,6 +49,9 @@ struct TTEntry {
     int16_t bestMove;
 };
 static_assert(sizeof(TTEntry) == 16);
+static_assert(offsetof(TTEntry, keyHi) == 4 && offsetof(TTEntry, value) == 8 &&
+              offsetof(TTEntry, kind) == 12 && offsetof(TTEntry, depth) == 13 &&
+              offsetof(TTEntry, bestMove) == 14);
 
 // The slot of a position is keyLo & TT_INDEX_MASK. Read it through probeEntry,
 // probeRootHint or currentSlot and write it through storeEntry or currentSlot:
