@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 int nodeCount = 0;
 int plyCount = 0;
@@ -19,25 +20,39 @@ int widthScaleDen = 1;
 
 namespace {
 
-// The node's move list: ROOT_WIDTH slots sorted by key from the largest down.
+// The node's move list: ROOT_WIDTH slots, each (key, move) packed as
+// key * 65536 + move, sorted from the largest down; an empty slot holds
+// EMPTY_SLOT. Among equal keys the larger move number sorts first, which is
+// the order in which a later-scanned move goes in front of an earlier one.
+constexpr int64_t EMPTY_SLOT = INT64_MIN;
+constexpr int MOVE_BITS = 16;
+
 struct CandidateList {
-    int key[ROOT_WIDTH];
-    int move[ROOT_WIDTH];
+    int64_t slot[ROOT_WIDTH];
 };
 
-// Inserts before the first slot whose key is less than or equal to `key`, so a
-// later-scanned move goes in front of an earlier one with the same key; the
+inline int64_t packCandidate(int key, int m) {
+    return static_cast<int64_t>(key) * (int64_t{1} << MOVE_BITS) + m;
+}
+inline int candidateMove(int64_t slot) {
+    return static_cast<int>(slot & 0xFFFF);
+}
+
+// Inserts before the first slot whose key is less than or equal to `key`; the
 // last of the `width` slots falls off.
 inline void insertCandidate(CandidateList& list, int width, int key, int m) {
-    int k = 0;
-    while (k < width && list.key[k] > key) ++k;
-    if (k == width) return;
-    for (int t = width - 1; t > k; --t) {
-        list.key[t] = list.key[t - 1];
-        list.move[t] = list.move[t - 1];
+    const int64_t packed = packCandidate(key, m);
+    if (list.slot[width - 1] > packed) return; // the list is full of better keys
+    int lo = 0, hi = width - 1;                // first slot below packed lies in [lo, hi]
+    while (lo < hi) {
+        const int mid = (lo + hi) / 2;
+        if (list.slot[mid] < packed)
+            hi = mid;
+        else
+            lo = mid + 1;
     }
-    list.key[k] = key;
-    list.move[k] = m;
+    std::memmove(&list.slot[lo + 1], &list.slot[lo], sizeof(int64_t) * (width - 1 - lo));
+    list.slot[lo] = packed;
 }
 
 // Line cell at position x, the border for every position beyond the array.
@@ -137,7 +152,6 @@ int threeDefenceCells(const BorderedLine& line, int q) {
 int alphaBeta(Board& board, int move, int width, int depth, int alpha, int beta, int trackSelDepth,
               int plyParity, double nodeBudget) {
     const int n = searchWindow.side;
-    const int cellCount = n * n;
     const int cell = moveToBoardIndex(move);
 
     // A leaf whose value is a threat runs this same node again as an
@@ -190,24 +204,26 @@ int alphaBeta(Board& board, int move, int width, int depth, int alpha, int beta,
         uint8_t fourFlag[BOARD_CELLS];
         int forcing = 0;
         int threatCell = 0;
-        for (int m = 0; m < cellCount; ++m) {
-            const int bi = moveToBoardIndex(m);
-            fourFlag[m] = 0;
-            if (board.cells[bi] != 0) {
-                workingScore[m] = 0;
-                continue;
+        // Scanned row by row of the window, that is by increasing move number.
+        for (int j = 0; j < n; ++j) {
+            for (int i = 0, m = j * n, bi = j; i < n; ++i, ++m, bi += BOARD_STRIDE) {
+                fourFlag[m] = 0;
+                if (board.cells[bi] != 0) {
+                    workingScore[m] = 0;
+                    continue;
+                }
+                const int w = candidateScores[ownPlane][bi];
+                workingScore[m] = w;
+                if (w <= 0) continue;
+                const int own = candidateClasses[ownPlane][bi];
+                const int opp = candidateClasses[oppPlane][bi];
+                if (opp == CLASS_FIVE || own >= CLASS_OPEN_FOUR)
+                    ++forcing;
+                else if (opp == CLASS_OPEN_FOUR)
+                    threatCell = m + 1;
+                else if (own == CLASS_FOUR)
+                    fourFlag[m] = 1;
             }
-            const int w = candidateScores[ownPlane][bi];
-            workingScore[m] = w;
-            if (w <= 0) continue;
-            const int own = candidateClasses[ownPlane][bi];
-            const int opp = candidateClasses[oppPlane][bi];
-            if (opp == CLASS_FIVE || own >= CLASS_OPEN_FOUR)
-                ++forcing;
-            else if (opp == CLASS_OPEN_FOUR)
-                threatCell = m + 1;
-            else if (own == CLASS_FOUR)
-                fourFlag[m] = 1;
         }
 
         if (forcing == 0 && threatCell != 0)
@@ -216,33 +232,34 @@ int alphaBeta(Board& board, int move, int width, int depth, int alpha, int beta,
         // Candidate selection.
         CandidateList list;
         for (int k = 0; k < width; ++k) {
-            list.key[k] = UNSET_KEY;
-            list.move[k] = -1;
+            list.slot[k] = EMPTY_SLOT;
         }
-        for (int m = 0; m < cellCount; ++m) {
-            if (board.cells[moveToBoardIndex(m)] != 0) continue;
-            int w = workingScore[m];
-            if (threatCell != 0) w += fourFlag[m] ? FOUR_BONUS : -NON_DEFENCE_PENALTY;
-            if (w <= 0) continue;
-            int key;
-            if (m == hint) {
-                key = HINT_KEY;
-            } else if (w >= FIVE_SCORE) {
-                board.cells[cell] = 0;
-                --board.count;
-                const int win = MATE_SCORE - plyCount;
-                if (trackSelDepth && !softTimeUp.load(std::memory_order_relaxed) &&
-                    plyCount <= TT_WIN_PLY)
-                    storeEntry(depth, win, EXACT, static_cast<int16_t>(m));
-                return win;
-            } else {
-                key = w - KEY_OFFSET;
+        for (int j = 0; j < n; ++j) {
+            for (int i = 0, m = j * n, bi = j; i < n; ++i, ++m, bi += BOARD_STRIDE) {
+                if (board.cells[bi] != 0) continue;
+                int w = workingScore[m];
+                if (threatCell != 0) w += fourFlag[m] ? FOUR_BONUS : -NON_DEFENCE_PENALTY;
+                if (w <= 0) continue;
+                int key;
+                if (m == hint) {
+                    key = HINT_KEY;
+                } else if (w >= FIVE_SCORE) {
+                    board.cells[cell] = 0;
+                    --board.count;
+                    const int win = MATE_SCORE - plyCount;
+                    if (trackSelDepth && !softTimeUp.load(std::memory_order_relaxed) &&
+                        plyCount <= TT_WIN_PLY)
+                        storeEntry(depth, win, EXACT, static_cast<int16_t>(m));
+                    return win;
+                } else {
+                    key = w - KEY_OFFSET;
+                }
+                insertCandidate(list, width, key, m);
             }
-            insertCandidate(list, width, key, m);
         }
 
         int moves = 0;
-        while (moves < width && list.key[moves] != UNSET_KEY) ++moves;
+        while (moves < width && list.slot[moves] != EMPTY_SLOT) ++moves;
         if (forcing > 0) moves = std::min(moves, 1);
 
         int bestValue = NO_MOVE_VALUE;
@@ -252,7 +269,7 @@ int alphaBeta(Board& board, int move, int width, int depth, int alpha, int beta,
         const int childWidth = std::min(widthScaleNum * width / widthScaleDen + 1, width);
         const double childBudget = moves > 0 ? nodeBudget / moves : 0.0;
         for (int k = 0; k < moves; ++k) {
-            const int m = list.move[k];
+            const int m = candidateMove(list.slot[k]);
             const uint64_t key = ZobristKeys[board.count & 1][m];
             positionKey ^= key;
             ++plyCount;
