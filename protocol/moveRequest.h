@@ -7,7 +7,7 @@
 
 constexpr int WINDOW_MARGIN = 4;
 constexpr int TIME_RESERVE = 100;    // milliseconds kept back from every budget
-constexpr int MATCH_TIME_SHARE = 15; // a move may use this fraction of the match time
+constexpr int MATCH_TIME_SHARE = 15; // a move may use 1/15 of the match time left
 constexpr int NO_CELL = -1;          // requestMove's answer when no move can be made
 
 // min(timeoutTurn, matchTimeLeft / 15) - 100 milliseconds, saturated to the int range.

@@ -491,6 +491,27 @@ TEST_F(Protocol, RuleValuesAllGiveLegalMoves) {
     }
 }
 
+TEST_F(Protocol, RenjuByRuleTwoOrFourForbidsTheOverline) {
+    // The engine is the first player with X X X . X X: filling the gap makes
+    // six, a win in freestyle and forbidden under Renju. Settings carry over:
+    // values other than 0, 1, 2 and 4 leave the rule as it was.
+    const std::pair<const char*, bool> cases[] = {
+        {"INFO rule 4", false}, {"INFO rule 3", false}, {"INFO rule 0", true},
+        {"INFO rule 2", false}, {"INFO rule 5", false}, {"INFO rule 6", false},
+        {"info rule 0", true},  {"INFO rule -4", true},
+    };
+    for (const auto& [rule, overlineWins] : cases) {
+        expectReply("START 15", "OK");
+        engine.send(rule);
+        engine.send("INFO timeout_turn 600");
+        sendBoard({"0,7,1", "10,0,2", "1,7,1", "12,2,2", "2,7,1", "14,4,2", "4,7,1", "10,14,2",
+                   "5,7,1", "14,10,2"});
+        const std::optional<Cell> move = requestMove("DONE");
+        ASSERT_TRUE(move) << rule;
+        EXPECT_EQ(*move == (Cell{3, 7}), overlineWins) << rule << ": " << move->x << "," << move->y;
+    }
+}
+
 // The move search (or the one-move chooser) must finish its own five and stop
 // the opponent's: correct colours from BOARD and the window both matter here.
 TEST_F(Protocol, CompletesItsOwnFive) {
