@@ -238,6 +238,26 @@ TEST_F(CommandLoop, AFullTwentyBoardHoldsFourHundredMovesAndNoMore) {
     EXPECT_EQ(record().back(), packCell(18, 19));
 }
 
+TEST_F(CommandLoop, TurnOnTheLastEmptyCellIsRecordedAndAnsweredWithAnError) {
+    // 23 stones on 5 x 5, the opponent's first; the engine takes one of the
+    // two empty cells and the opponent the other.
+    std::string input = "START 5\nINFO time_left 0\nBOARD\n";
+    int who = 2, placed = 0;
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 5 && placed < 23; ++x, ++placed, who = 3 - who)
+            input += std::to_string(x) + "," + std::to_string(y) + "," + std::to_string(who) + "\n";
+    input += "DONE\n";
+    const Lines first = replies(input);
+    ASSERT_EQ(first.size(), 2u);
+    ASSERT_EQ(gameRecord.count, 24);
+    const int left = recordHolds(packCell(3, 4)) ? packCell(4, 4) : packCell(3, 4);
+    EXPECT_EQ(
+        replies("TURN " + std::to_string(cellX(left)) + "," + std::to_string(cellY(left)) + "\n"),
+        Lines{"ERROR message"});
+    EXPECT_EQ(gameRecord.count, 25);
+    EXPECT_EQ(gameRecord.moves[24], left);
+}
+
 TEST_F(CommandLoop, TurnBeginAndTakebackKeepTheRecord) {
     const Lines got = replies("START 15\nINFO time_left 0\nBEGIN\nTURN 0,0\nTURN 0,0\nTURN 15,0\n"
                               "TAKEBACK\nTAKEBACK 9,9\n");
