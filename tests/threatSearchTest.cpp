@@ -152,6 +152,53 @@ TEST_F(ThreatSearch, AWinThroughOneFourNeedsTheSecondIteration) {
     EXPECT_EQ(search(1, 8), moveNumber(2, 2));
 }
 
+TEST_F(ThreatSearch, TheDriverDepthsRunFiveAndFourIterations) {
+    // Positions whose first win needs exactly five (depth 8) or four (depth 7)
+    // levels of attacking moves; the shallower depth is cut and stays undecided.
+    struct {
+        std::vector<std::string> rows;
+        Rule rule;
+        int attacker, shallow, deep, i, j;
+    } cases[] = {
+        {{"...............", "...............", "...............", "...............",
+          "...............", "...............", "......X........", "...X...........",
+          "...............", ".......X.......", "...X...........", "...X.X.X.......",
+          "...............", "...............", "..............."},
+         FREESTYLE,
+         1,
+         7,
+         8,
+         3,
+         9},
+        {{"...............", "...............", "...............", "...X.......X...",
+          "....O.....O....", ".........O.....", "....OO.........", ".....O.O.......",
+          "...............", ".......X.......", "...............", "...............",
+          "...............", "...............", "..............."},
+         FREESTYLE,
+         -1,
+         3,
+         7,
+         8,
+         6},
+        {{"...............", "...............", "...............", "...X...........",
+          "....X..........", "....X..........", "......O.X......", "...X...X.......",
+          "......X........", ".....X.........", "....X..........", ".......X.......",
+          "...............", "...............", "..............."},
+         RENJU,
+         1,
+         7,
+         8,
+         4,
+         8},
+    };
+    for (const auto& c : cases) {
+        setPosition(c.rows);
+        setRule(c.rule);
+        EXPECT_EQ(search(c.attacker, c.shallow), undecided());
+        EXPECT_EQ(search(c.attacker, c.deep), moveNumber(c.i, c.j));
+    }
+}
+
 TEST_F(ThreatSearch, OpenFoursAreTriedBeforeAnyFour) {
     std::vector<std::string> rows = DOUBLE_FOUR;
     rows[8] = "..........X....";
