@@ -31,14 +31,17 @@ windows:
 	  -DCMAKE_BUILD_TYPE=Release -DVORLIX_TESTS=OFF -DVORLIX_BENCH=OFF
 	cmake --build $(WIN_BUILD) -j $(JOBS)
 
-# The Windows executable under Wine: every command, then one game per rule.
+# The Windows executable under Wine: every command, one game per rule, and
+# the protocol tests once their engine launcher can start it under Wine.
 # Skipped with a notice where the cross compiler or Wine is not installed
 # (a failure in CI, whose .ci/run installs both).
 test-windows:
 	@if command -v x86_64-w64-mingw32-g++-posix >/dev/null && \
 	    { [ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null || command -v wine >/dev/null; }; then \
-	  $(MAKE) --no-print-directory windows && \
-	  python3 tools/wineSmoke.py $(WIN_BUILD)/pbrain-vorlix.exe --games; \
+	  $(MAKE) --no-print-directory windows build && \
+	  python3 tools/wineSmoke.py $(WIN_BUILD)/pbrain-vorlix.exe --games \
+	    $$(grep -q VORLIX_ENGINE_LAUNCHER tests/engineProcess.cpp && \
+	       echo --protocol-tests $(BUILD)/tests/vorlix-protocol-tests); \
 	else \
 	  echo "test-windows skipped: apt-get install g++-mingw-w64-x86-64 wine wine64"; \
 	  [ -z "$$CI" ]; \

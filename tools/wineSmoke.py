@@ -9,6 +9,10 @@ checks run against the Linux build.
 
     tools/wineSmoke.py build-windows/pbrain-vorlix.exe [--games]
     tools/wineSmoke.py build/pbrain-vorlix [--games]
+
+With --protocol-tests it also runs the protocol test binary (built for Linux)
+against the given engine, through the VORLIX_ENGINE_PATH and
+VORLIX_ENGINE_LAUNCHER variables that its engine launcher honours.
 """
 
 import argparse
@@ -28,7 +32,7 @@ SEARCH_MESSAGES = [
     re.compile(r"^MESSAGE Expected time=-?\d+ms$"),
     re.compile(r"^MESSAGE Here it is!$"),
     re.compile(r"^MESSAGE Er\.\.\.$"),
-    re.compile(r"^MESSAGE Nodes=\d+, Time=-?\d+ms, speed=-?\d+, depth=\d+-\d+, Evaluation=-?\d+$"),
+    re.compile(r"^MESSAGE Nodes=\d+, Time=-?\d+ms, speed=-?\d+, depth=(\d+-\d+|0), Evaluation=-?\d+$"),
 ]
 ABOUT_LINE = re.compile(
     r'^name="Vorlix", version="4\.0", author="[^"]*", country="[^"]*", email="[^"]*"$')
@@ -246,10 +250,10 @@ def smoke(path, wine):
         raise
 
 
-def five_made(stones, colour, x, y, size, rule):
-    """True if the stone just played at (x, y) ends the game for the rule."""
-    longest = 1
-    exact = False
+def line_runs(stones, x, y, size):
+    """The lengths of the four lines of one colour through the stone at (x, y)."""
+    colour = stones[(x, y)]
+    runs = []
     for dx, dy in [(1, 0), (0, 1), (1, 1), (1, -1)]:
         run = 1
         for sign in (1, -1):
@@ -257,8 +261,19 @@ def five_made(stones, colour, x, y, size, rule):
             while 0 <= cx < size and 0 <= cy < size and stones.get((cx, cy)) == colour:
                 run += 1
                 cx, cy = cx + sign * dx, cy + sign * dy
-        longest = max(longest, run)
-        exact = exact or run == 5
+        runs.append(run)
+    return runs
+
+
+def longest_line(stones, x, y, size):
+    return max(line_runs(stones, x, y, size))
+
+
+def five_made(stones, colour, x, y, size, rule):
+    """True if the stone just played at (x, y) ends the game for the rule."""
+    runs = line_runs(stones, x, y, size)
+    longest = max(runs)
+    exact = 5 in runs
     if rule == 0 or (rule in (2, 4) and colour == 2):
         return longest >= 5
     if rule == 1:
@@ -289,7 +304,9 @@ def play_game(path, wine, rule, size, timeout_turn):
                   f"move {x},{y} of player {mover} is not on an empty cell")
             stones[(x, y)] = mover
             if five_made(stones, mover, x, y, size, rule):
-                result = f"player {mover} completes a line"
+                result = f"player {mover} makes five"
+                if rule in (2, 4) and mover == 1 and longest_line(stones, x, y, size) > 5:
+                    result = "player 1 makes an overline, forbidden under Renju"
                 break
             if len(stones) == size * size:
                 result = "board full"
@@ -311,10 +328,27 @@ def play_game(path, wine, rule, size, timeout_turn):
         raise
 
 
+def protocol_tests(binary, path, wine):
+    env = dict(wine.env) if wine else dict(os.environ)
+    env["VORLIX_ENGINE_PATH"] = os.path.abspath(path)
+    if wine:
+        env["VORLIX_ENGINE_LAUNCHER"] = wine.loader
+    run = subprocess.run([binary, "--gtest_brief=1"], env=env, stdout=subprocess.PIPE,
+                         stderr=subprocess.STDOUT, timeout=1800, check=False)
+    output = run.stdout.decode(errors="replace")
+    summary = [line for line in output.splitlines() if line.startswith("[  PASSED  ]")]
+    if run.returncode != 0:
+        sys.stdout.write(output)
+        raise Failure(f"the protocol tests failed (status {run.returncode})")
+    return summary[-1] if summary else "passed"
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("engine", help="pbrain-vorlix.exe (run under Wine) or the Linux pbrain-vorlix")
     parser.add_argument("--games", action="store_true", help="also play one game under each rule")
+    parser.add_argument("--protocol-tests", metavar="BINARY",
+                        help="run this protocol test binary against the engine")
     parser.add_argument("--timeout-turn", type=int, default=300, help="milliseconds per move in games")
     args = parser.parse_args()
 
@@ -327,12 +361,20 @@ def main():
             checks.append((f"game, INFO rule {rule}, board {size}",
                            lambda rule=rule, size=size: play_game(
                                args.engine, wine, rule, size, args.timeout_turn)))
+    if args.protocol_tests:
+        checks.append(("protocol tests against this engine",
+                       lambda: protocol_tests(args.protocol_tests, args.engine, wine)))
     passed = failed = 0
     try:
         for name, run in checks:
             try:
                 outcome = run()
-                print(f"ok: {name}" + (": %d moves, %s" % outcome if outcome else ""))
+                detail = ""
+                if isinstance(outcome, tuple):
+                    detail = ": %d moves, %s" % outcome
+                elif outcome:
+                    detail = f": {outcome}"
+                print(f"ok: {name}{detail}")
                 passed += 1
             except Failure as failure:
                 print(f"FAILED: {name}: {failure}")
