@@ -13,46 +13,52 @@ inline int twoCells(int x, int y) {
     return LINE_DOUBLE + (y << 8) + x;
 }
 
-// c[k] is line position k, readable for k in -2..n+1. The conditions of each
-// case are tested left to right and stop at the first failure; in that order
-// no read leaves -2..n+1, since a border cell fails every "empty" or "own" test.
-int scanCells(const int32_t* c, int p, int n, bool exact) {
-    const int v = c[p];
+// line[k] is line position k for k in 0..n-1, read in place; the cells beyond
+// the line are supplied as LINE_BORDER. Only a stretch that holds four own
+// stones looks past its own five cells.
+int scanCells(const int32_t* line, int p, int n, bool exact) {
+    const int v = line[p];
     if (v != 1 && v != -1) return 0;
+    const auto c = [line, n](int k) {
+        return static_cast<unsigned>(k) < static_cast<unsigned>(n) ? line[k] : LINE_BORDER;
+    };
     const int first = std::max(p - 4, 0);
     const int last = std::min(p, n - 5);
-    for (int s = first; s <= last; ++s) {
+    if (first > last) return 0;
+    int sum = line[first] + line[first + 1] + line[first + 2] + line[first + 3] + line[first + 4];
+    for (int s = first;; sum += line[s + 4] - line[s - 1]) {
         // Four own stones and one empty cell: no other mix of 0, +-1 and
         // LINE_BORDER sums to 4v.
-        if (c[s] + c[s + 1] + c[s + 2] + c[s + 3] + c[s + 4] != 4 * v) continue;
-        if (exact && (c[s - 1] == v || c[s + 5] == v)) continue;
-        int g = 0;
-        while (c[s + g] != 0) ++g;
-        switch (g) {
-        case 0: // .oooo: free mode reports the right-hand cell, exact mode the left
-            if (!exact) return c[s + 5] == 0 ? twoCells(s + 5, s) : single(s);
-            return c[s + 5] == 0 && c[s + 6] != v ? twoCells(s, s + 5) : single(s);
-        case 1: // o.ooo, with o.ooo.o as two fours sharing p
-            if ((exact ? s <= 8 : s <= n - 7) && c[s + 5] == 0 && c[s + 6] == v &&
-                (!exact || c[s + 7] != v) && p >= s + 2)
-                return twoCells(s + 5, s + 1);
-            return single(s + 1);
-        case 2: // oo.oo, with oo.oo.oo
-            if ((exact ? s <= 7 : s <= n - 8) && c[s + 5] == 0 && c[s + 6] == v && c[s + 7] == v &&
-                (!exact || c[s + 8] != v) && p >= s + 3)
-                return twoCells(s + 5, s + 2);
-            return single(s + 2);
-        case 3: // ooo.o, with ooo.o.ooo
-            if ((exact ? s <= 6 : s <= n - 9) && c[s + 5] == 0 && c[s + 6] == v && c[s + 7] == v &&
-                c[s + 8] == v && (!exact || c[s + 9] != v) && p == s + 4)
-                return twoCells(s + 5, s + 3);
-            return single(s + 3);
-        default: // oooo.
-            if (c[s - 1] == 0 && (!exact || c[s - 2] != v)) return twoCells(s + 4, s - 1);
-            return single(s + 4);
+        if (sum == 4 * v && !(exact && (c(s - 1) == v || c(s + 5) == v))) {
+            int g = 0;
+            while (line[s + g] != 0) ++g;
+            // Conditions are tested left to right and stop at the first failure.
+            switch (g) {
+            case 0: // .oooo: free mode reports the right-hand cell, exact mode the left
+                if (!exact) return c(s + 5) == 0 ? twoCells(s + 5, s) : single(s);
+                return c(s + 5) == 0 && c(s + 6) != v ? twoCells(s, s + 5) : single(s);
+            case 1: // o.ooo, with o.ooo.o as two fours sharing p
+                if ((exact ? s <= 8 : s <= n - 7) && c(s + 5) == 0 && c(s + 6) == v &&
+                    (!exact || c(s + 7) != v) && p >= s + 2)
+                    return twoCells(s + 5, s + 1);
+                return single(s + 1);
+            case 2: // oo.oo, with oo.oo.oo
+                if ((exact ? s <= 7 : s <= n - 8) && c(s + 5) == 0 && c(s + 6) == v &&
+                    c(s + 7) == v && (!exact || c(s + 8) != v) && p >= s + 3)
+                    return twoCells(s + 5, s + 2);
+                return single(s + 2);
+            case 3: // ooo.o, with ooo.o.ooo
+                if ((exact ? s <= 6 : s <= n - 9) && c(s + 5) == 0 && c(s + 6) == v &&
+                    c(s + 7) == v && c(s + 8) == v && (!exact || c(s + 9) != v) && p == s + 4)
+                    return twoCells(s + 5, s + 3);
+                return single(s + 3);
+            default: // oooo.
+                if (c(s - 1) == 0 && (!exact || c(s - 2) != v)) return twoCells(s + 4, s - 1);
+                return single(s + 4);
+            }
         }
+        if (++s > last) return 0;
     }
-    return 0;
 }
 
 // Window move number of line position l on the line of direction d through (i, j).
@@ -70,12 +76,14 @@ inline int lineMove(int i, int j, int d, int l, int n) {
 }
 
 int threatOfStone(int i, int j, const LineBoard& lines, int n, bool exact) {
-    int results[LINE_DIRECTIONS];
-    BorderedLine line;
-    for (int d = 0; d < LINE_DIRECTIONS; ++d) {
-        const int p = readCellLine(lines, i, j, d, line);
-        results[d] = scanCells(line.data() + LINE_OFFSET, p, n, exact);
-    }
+    // The four lines through (i, j), read in place, with the cell's position on each.
+    const int32_t* values = lines.values;
+    const int results[LINE_DIRECTIONS] = {
+        scanCells(values + I_LINES + LINE_LENGTH * i, j, n, exact),
+        scanCells(values + J_LINES + LINE_LENGTH * j, i, n, exact),
+        scanCells(values + SUM_DIAGONALS + LINE_LENGTH * (i + j), j, n, exact),
+        scanCells(values + DIFF_DIAGONALS + LINE_LENGTH * (i - j + n - 1), n - 1 - j, n, exact),
+    };
     int firstLine = -1;
     int fourLines = 0;
     for (int d = 0; d < LINE_DIRECTIONS; ++d) {

@@ -1,6 +1,6 @@
 #include "AI/threats/threatMemo.h"
 
-#include <cstring>
+#include <algorithm>
 
 ThreatPath threatPath{};
 ThreatMemo threatMemo;
@@ -23,7 +23,7 @@ inline size_t bucketOf(uint32_t hash, size_t mask) {
 
 inline bool sameKey(const ThreatMemoSlot& slot, uint32_t hash, const uint16_t* key, int length) {
     return slot.hash == hash && slot.length == length &&
-           std::memcmp(slot.chars, key, sizeof(uint16_t) * length) == 0;
+           std::equal(key, key + length, slot.chars);
 }
 
 void insertSlot(std::vector<ThreatMemoSlot>& slots, const ThreatMemoSlot& slot) {
@@ -90,7 +90,7 @@ void memoStore(ThreatMemo& memo, const uint16_t* key, int length, int entry) {
     slot.hash = hash;
     slot.entry = entry;
     slot.length = static_cast<uint16_t>(length);
-    std::memcpy(slot.chars, key, sizeof(uint16_t) * length);
+    std::copy(key, key + length, slot.chars);
     ++memo.live;
 }
 
