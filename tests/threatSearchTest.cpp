@@ -223,6 +223,7 @@ TEST_F(ThreatSearch, NoFourMakingMoveIsAProvenNoWin) {
     EXPECT_EQ(search(1, 8), noWin());
     EXPECT_EQ(search(-1, 7), noWin());
     EXPECT_EQ(search(1, 0), undecided());
+    EXPECT_EQ(search(1, -3), undecided()); // out of range: taken as depth 0
 }
 
 TEST_F(ThreatSearch, ADefenderWithAnUnstoppableFourLeavesNoWin) {

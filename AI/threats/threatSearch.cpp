@@ -168,7 +168,7 @@ int threatSearch(const Board& board, int topLevel, int attacker, int depth) {
         else if (depth >= MAX_THREAT_ITERATIONS)
             depth = MAX_THREAT_ITERATIONS;
     }
-    if (depth == 0) {
+    if (depth <= 0) { // a negative depth would never reach the bottom: treat it as 0
         noDepthCutoff = false;
         return n * n + 1;
     }
