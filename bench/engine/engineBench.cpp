@@ -1,6 +1,8 @@
 // vorlix-bench: the whole-engine benchmark. Default mode runs the real move
 // request on a fixed suite of positions at a fixed budget each; `search` runs
 // one deterministic search; `signature` sums the nodes of a fixed list of them.
+#include "bench/engine/deterministicSearch.h"
+
 #include "AI/AIx.h"
 #include "AI/alphaBeta.h"
 #include "AI/candidates.h"
@@ -48,86 +50,6 @@ const BenchPosition SUITE[] = {
     // A forced win by continuous fours: a four, its forced block, then an open four.
     {"winByFours", 0, 15, "5,5 4,4 6,6 12,3 7,7 3,12 8,10 12,12 8,11 2,7 10,8 7,2 11,8 13,7"},
 };
-
-// The deterministic searches of the signature: several positions, each rule,
-// depths up to 4.
-struct SignatureSearch {
-    int rule;
-    int size;
-    int seed;
-    int depth;
-    const char* moves;
-};
-const SignatureSearch SIGNATURE[] = {
-    {0, 15, 1, 4, "7,7 8,8 8,6 6,8 9,7"},
-    {0, 15, 2, 4,
-     "6,6 7,5 8,6 7,6 6,7 5,7 7,7 8,7 9,7 6,8 7,8 8,8 5,9 9,8 8,9 7,9 10,9 9,10 6,10 4,10"},
-    {1, 15, 3, 4, "7,7 8,8 8,6 6,8 9,7 7,9"},
-    {1, 15, 4, 2, "8,5 6,5 7,6 8,6 7,7 6,7 8,7 9,7 5,8 7,8 8,8 7,9 9,9 10,10"},
-    {2, 15, 5, 4, "8,5 6,5 7,6 8,6 7,7 6,7 8,7 9,7 5,8 7,8 8,8 7,9 9,9 10,10"},
-    {2, 15, 6, 2, "7,7 8,8 8,6 6,8"},
-    {0, 20, 7, 2, "9,9 11,8 11,9 10,9 10,10 9,10 11,10 12,10 9,11 10,11 12,11 8,12 11,12 12,12"},
-    {0, 15, 8, 4, "6,7 3,3 7,7 12,2 8,5 2,12 8,6 12,12 11,11 4,9"},
-    {0, 9, 9, 4, "4,4 5,5 3,5 5,3"},
-};
-
-void setRule(int rule) {
-    exactFive = rule == 1;
-    renjuRule = rule == 2;
-}
-
-// Parses "x,y x,y ..." into packed cells; false on a malformed or repeated move.
-bool parseMoves(const char* text, int size, std::vector<int>& cells) {
-    cells.clear();
-    const char* p = text;
-    while (*p) {
-        while (*p == ' ' || *p == '\t') ++p;
-        if (!*p) break;
-        int x, y, used = 0;
-        if (std::sscanf(p, "%d,%d%n", &x, &y, &used) != 2 || x < 0 || y < 0 || x >= size ||
-            y >= size)
-            return false;
-        const int cell = x + CELL_STRIDE * y;
-        for (int c : cells)
-            if (c == cell) return false;
-        cells.push_back(cell);
-        p += used;
-    }
-    return !cells.empty() && static_cast<int>(cells.size()) <= RECORD_CAPACITY;
-}
-
-// The game record for a position on a fresh engine state, whole-board window.
-void loadRecord(int rule, int size, const std::vector<int>& cells) {
-    resetSettings();
-    boardSize = size;
-    setRule(rule);
-    gameRecord.count = 0;
-    for (int c : cells) gameRecord.moves[gameRecord.count++] = c;
-}
-
-// One search as the move request runs it, but without clock or watchdog:
-// searchState stays SEARCH_RUNNING and softTimeUp stays off throughout.
-int deterministicSearch(int rule, int size, int seed, int depth, const std::vector<int>& cells) {
-    loadRecord(rule, size, cells);
-    searchWindow = {0, 0, size};
-    static Board board;
-    std::memset(&board, 0, sizeof board);
-    clearCandidateTables();
-    clearEvaluationCaches();
-    for (int t = 0; t < gameRecord.count; ++t) {
-        const int x = gameRecord.moves[t] % CELL_STRIDE, y = gameRecord.moves[t] / CELL_STRIDE;
-        board.cells[boardIndex(x, y)] = (t % 2 == 0) ? 1 : -1;
-    }
-    board.count = gameRecord.count;
-    searchState.store(SEARCH_RUNNING);
-    softTimeUp.store(false);
-    setFixedSeed(static_cast<uint32_t>(seed));
-    lastNominalDepth = depth;
-    const int m = chooseMove(board);
-    lastNominalDepth = MAX_DEPTH;
-    clearFixedSeed();
-    return m;
-}
 
 void printSearchLine(int m, int size) {
     std::printf("move=%d,%d nodes=%d eval=%d depth=%d-%d\n", m % size, m / size,
@@ -177,15 +99,10 @@ int runSearch(int argc, char** argv) {
 int runSignature() {
     std::FILE* sink = std::tmpfile();
     if (sink) replyStream = sink;
-    int64_t total = 0;
-    for (const SignatureSearch& s : SIGNATURE) {
-        std::vector<int> cells;
-        if (!parseMoves(s.moves, s.size, cells)) return 2;
-        deterministicSearch(s.rule, s.size, s.seed, s.depth, cells);
-        total += lastSearchReport.nodes;
-    }
+    const int64_t total = signatureNodes();
     replyStream = stdout;
     if (sink) std::fclose(sink);
+    if (total < 0) return 2;
     std::printf("signature %lld\n", static_cast<long long>(total));
     return 0;
 }
