@@ -52,3 +52,31 @@ bench: build
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(WIN_BUILD)
+
+# Robustness runs. `make fuzz FUZZ_SECONDS=600` fuzzes the command loop with
+# libFuzzer (clang-14, ASan+UBSan) on FUZZ_JOBS cores; new inputs go to
+# $(FUZZ_BUILD)/corpus, crashes to $(FUZZ_BUILD)/artifacts. `make tsan` runs the
+# watchdog and handshake tests under ThreadSanitizer. `make soak` plays
+# SOAK_GAMES self-play games through the protocol.
+FUZZ_BUILD   ?= build-libfuzzer
+FUZZ_SECONDS ?= 300
+FUZZ_JOBS    ?= 4
+FUZZ_CXX     ?= clang++-14
+SOAK_GAMES   ?= 1000
+SOAK_JOBS    ?= 6
+
+.PHONY: fuzz tsan soak
+
+fuzz:
+	cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX)
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/artifacts
+	./$(FUZZ_BUILD)/vorlix-fuzz -fork=$(FUZZ_JOBS) -max_total_time=$(FUZZ_SECONDS) \
+	  -max_len=8192 -timeout=30 -artifact_prefix=$(FUZZ_BUILD)/artifacts/ \
+	  $(FUZZ_BUILD)/corpus fuzz/corpus
+
+tsan:
+	tools/tsan.sh
+
+soak: build
+	python3 tools/soak.py --games $(SOAK_GAMES) --jobs $(SOAK_JOBS) --engine $(BUILD)/pbrain-vorlix
