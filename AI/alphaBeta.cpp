@@ -153,6 +153,7 @@ int alphaBeta(Board& board, int move, int width, int depth, int alpha, int beta,
               int plyParity, double nodeBudget) {
     const int n = searchWindow.side;
     const int cell = moveToBoardIndex(move);
+    width = std::clamp(width, 1, ROOT_WIDTH); // the list has ROOT_WIDTH slots
 
     // A leaf whose value is a threat runs this same node again as an
     // expanded node of depth EXTENSION_DEPTH; that is the only way round.
