@@ -6,8 +6,13 @@
 #include "protocol/settings.h"
 #include "protocol/watchdog.h"
 
+#include "AI/rules/forbidden.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -359,6 +364,143 @@ TEST_F(ThreatSearch, RenjuFirstPlayerSkipsAForbiddenOpenFour) {
     EXPECT_EQ(search(1, 1), moveNumber(5, 3));
     setRule(RENJU);
     EXPECT_EQ(search(1, 1), moveNumber(5, 7));
+}
+
+// The search written plainly: no cached threat codes, no pass-one filter,
+// every line copied, a std::map for the memo. The engine's search must give
+// the same answer, NO_WIN and UNDECIDED included.
+class PlainSearch {
+  public:
+    int search(const Board& board, int top, int a, int depth) {
+        const int nn = n() * n();
+        if (top) depth = depth == 8 ? 5 : depth >= 4 ? 4 : depth;
+        if (depth == 0) {
+            cut = false;
+            return nn + 1;
+        }
+        if (top) {
+            memo.clear();
+            const int r = search(board, 1, a, depth - 1);
+            if (r < nn) return r;
+            if (cut) return nn;
+            cut = true;
+            path.clear();
+            buildLineBoard(lines, board);
+        }
+        const std::u16string key = keyOf();
+        const auto found = memo.find(key);
+        if (found != memo.end()) {
+            const int r = found->second & 0xFFFF;
+            if (r <= nn || (r == nn + 1 && found->second >> 16 == depth)) return r;
+        }
+        const int r = body(board, a, depth);
+        memo[key] = (depth << 16) + (r >= 0 ? r : cut ? nn : nn + 1);
+        return r >= 0 ? r : cut ? nn : nn + 1;
+    }
+
+  private:
+    static int n() { return searchWindow.side; }
+    bool forbidden(int m) { return forbiddenMove(lines, m % n(), m / n()) != ALLOWED; }
+    void put(int m, int colour) { setLineStone(lines, m % n(), m / n(), colour); }
+    std::u16string keyOf() const {
+        std::u16string attacker, defender, key(path.size(), 0);
+        for (size_t k = 0; k < path.size(); ++k) (k % 2 ? defender : attacker) += path[k];
+        std::sort(attacker.begin(), attacker.end());
+        std::sort(defender.begin(), defender.end());
+        for (size_t k = 0; k < attacker.size(); ++k) key[2 * k] = attacker[k];
+        for (size_t k = 0; k < defender.size(); ++k) key[2 * k + 1] = defender[k];
+        return key;
+    }
+    // Plays m, answers at the cell of code k, searches on; -1 when it does not win.
+    int tryFour(const Board& board, int a, int d, int m, int k) {
+        const int q = k & 0xFFFF;
+        put(q, -a);
+        bool win = forbidden(q);
+        if (!win) {
+            path += char16_t(m + n());
+            path += char16_t(q + n());
+            win = search(board, 0, a, d - 1) < n() * n();
+            path.resize(path.size() - 2);
+        }
+        put(q, 0);
+        put(m, 0);
+        return win ? m : -1;
+    }
+    int body(const Board& board, int a, int d) {
+        const int h = findFourThreats(lines, a);
+        if (h != 0) return h & 0xFFFF;
+        const int defence = findFourThreats(lines, -a);
+        if (defence >= THREAT_WIN) return -1;
+        if (defence != 0) {
+            const int b = defence & 0xFFFF;
+            put(b, a);
+            if (openFourAt(b % n(), b / n(), lines) && !forbidden(b)) return put(b, 0), b;
+            const int k = fourThreatAt(b % n(), b / n(), lines);
+            if (k == 0 || forbidden(b)) return put(b, 0), -1;
+            return tryFour(board, a, d, b, k);
+        }
+        for (int pass = 1; pass <= 2; ++pass) {
+            for (int i = 0; i < n(); ++i) {
+                for (int j = 0; j < n(); ++j) {
+                    if (!nearOwn(i, j, a)) continue;
+                    const int m = j * n() + i;
+                    put(m, a);
+                    if (pass == 1) {
+                        const bool win = openFourAt(i, j, lines) && !forbidden(m);
+                        put(m, 0);
+                        if (win) return m;
+                        continue;
+                    }
+                    const int k = fourThreatAt(i, j, lines);
+                    if (k == 0 || forbidden(m)) {
+                        put(m, 0);
+                        continue;
+                    }
+                    if (tryFour(board, a, d, m, k) >= 0) return m;
+                }
+            }
+        }
+        return -1;
+    }
+    bool nearOwn(int i, int j, int a) const {
+        if (lineStone(lines, i, j) != 0) return false;
+        for (const auto& offset : NEIGHBOUR_OFFSETS) {
+            const int x = i + offset[0], y = j + offset[1];
+            if (x >= 0 && x < n() && y >= 0 && y < n() && lineStone(lines, x, y) == a) return true;
+        }
+        return false;
+    }
+
+    std::map<std::u16string, int> memo;
+    std::u16string path;
+    bool cut = false;
+    LineBoard lines;
+};
+
+TEST_F(ThreatSearch, MatchesThePlainSearchOnRandomPositions) {
+    std::mt19937 random(2024);
+    PlainSearch plain;
+    int wins = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+        const Rule rule = Rule(random() % 3);
+        const int side = random() % 2 ? 15 : 5 + int(random() % 16);
+        std::vector<std::string> rows(side, std::string(side, '.'));
+        const int stones = int(random() % (side * side / 3 + 1));
+        for (int k = 0; k < stones; ++k)
+            rows[random() % side][random() % side] = "XO"[random() % 2];
+        setPosition(rows);
+        setRule(rule);
+        for (int attacker : {1, -1}) {
+            for (int depth : {1, 2, 3, 7, 8}) {
+                const int expected = plain.search(board, 1, attacker, depth);
+                wins += expected < noWin();
+                ASSERT_EQ(threatSearch(board, 1, attacker, depth), expected)
+                    << "trial " << trial << " rule " << rule << " attacker " << attacker
+                    << " depth " << depth;
+            }
+        }
+    }
+    EXPECT_GT(wins, 300); // the positions exercise both outcomes
 }
 
 TEST_F(ThreatSearch, StopsAtOnceWhenTheTimeIsOver) {
