@@ -83,12 +83,14 @@ class Engine:
     """One engine process; every output line is kept with the raw bytes."""
 
     def __init__(self, path, wine):
+        # Started in its own folder, as a tournament manager starts it.
+        path = os.path.abspath(path)
         command = [wine.loader, path] if wine else [path]
         self.started = time.monotonic()
         self.stderr = tempfile.TemporaryFile()
         self.process = subprocess.Popen(
             command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=self.stderr,
-            env=wine.env if wine else None, cwd=os.path.dirname(os.path.abspath(path)))
+            env=wine.env if wine else None, cwd=os.path.dirname(path))
         self.lines = queue.Queue()
         self.reader = threading.Thread(target=self.read_all, daemon=True)
         self.reader.start()
@@ -153,7 +155,8 @@ class Engine:
 
     def error_output(self):
         self.stderr.seek(0)
-        return self.stderr.read().decode(errors="replace")
+        text = self.stderr.read().decode(errors="replace")
+        return f"engine standard error:\n{text}" if text.strip() else ""
 
 
 def start_engine(path, wine):
@@ -246,7 +249,7 @@ def smoke(path, wine):
         engine.finish()
     except Failure:
         engine.kill()
-        sys.stderr.write(engine.error_output())
+        print(engine.error_output(), end="")
         raise
 
 
@@ -324,7 +327,7 @@ def play_game(path, wine, rule, size, timeout_turn):
     except Failure:
         for engine in engines:
             engine.kill()
-            sys.stderr.write(engine.error_output())
+            print(engine.error_output(), end="")
         raise
 
 
