@@ -156,12 +156,11 @@ int searchNode(const Board& board, int a, int d) {
 } // namespace
 
 int threatSearch(const Board& board, int topLevel, int attacker, int depth) {
-    const int n = searchWindow.side;
     if (searchState.load(std::memory_order_relaxed) != SEARCH_RUNNING) {
         searchStopped = true;
-        return n * n + 1;
+        return undecidedResult();
     }
-    if (searchStopped) return n * n + 1;
+    if (searchStopped) return undecidedResult();
     if (topLevel == 1) {
         if (depth == OWN_THREAT_DEPTH)
             depth = OWN_THREAT_ITERATIONS;
@@ -170,15 +169,15 @@ int threatSearch(const Board& board, int topLevel, int attacker, int depth) {
     }
     if (depth <= 0) { // a negative depth would never reach the bottom: treat it as 0
         noDepthCutoff = false;
-        return n * n + 1;
+        return undecidedResult();
     }
     if (topLevel == 1) {
         // Nested deepening: the iterations at depths 1, 2, ... run on the way
         // back up, each only if the shallower one was cut by depth.
         memoClear(threatMemo);
         const int r = threatSearch(board, 1, attacker, depth - 1);
-        if (r < n * n) return r;
-        if (noDepthCutoff) return n * n;
+        if (r < noWinResult()) return r;
+        if (noDepthCutoff) return noWinResult();
         noDepthCutoff = true;
         threatPathEmpty(threatPath);
         buildLineBoard(threatLines, board);
