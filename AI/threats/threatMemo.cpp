@@ -22,8 +22,7 @@ inline size_t bucketOf(uint32_t hash, size_t mask) {
 }
 
 inline bool sameKey(const ThreatMemoSlot& slot, uint32_t hash, const uint16_t* key, int length) {
-    return slot.hash == hash && slot.length == length &&
-           std::equal(key, key + length, slot.chars);
+    return slot.hash == hash && slot.length == length && std::equal(key, key + length, slot.chars);
 }
 
 void insertSlot(std::vector<ThreatMemoSlot>& slots, const ThreatMemoSlot& slot) {
