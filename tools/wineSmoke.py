@@ -40,6 +40,7 @@ ABOUT_LINE = re.compile(
 START_TIMEOUT = 120.0  # seconds; a fresh Wine prefix takes a few
 REPLY_TIMEOUT = 20.0   # seconds for a reply that needs no long search
 EXIT_TIMEOUT = 20.0
+MATCH_MS = 60000       # match time of each player in the games
 
 
 class Failure(Exception):
@@ -293,10 +294,12 @@ def play_game(path, wine, rule, size, timeout_turn):
             engines.append(engine)
             engine.send(f"START {size}")
             engine.expect("OK")
-            for line in [f"INFO timeout_turn {timeout_turn}", "INFO timeout_match 0",
+            for line in [f"INFO timeout_turn {timeout_turn}", f"INFO timeout_match {MATCH_MS}",
                          f"INFO rule {rule}"]:
                 engine.send(line)
         budget = timeout_turn / 1000.0
+        slowest = 0.0
+        used_ms = [0, 0]
         stones = {}
         first, second = engines
         first.send("BEGIN")
@@ -316,14 +319,20 @@ def play_game(path, wine, rule, size, timeout_turn):
                 break
             mover = 3 - mover
             engine = engines[mover - 1]
+            # As a manager does, say how much of the match time is left.
+            engine.send(f"INFO time_left {MATCH_MS - used_ms[mover - 1]}")
             engine.send(f"TURN {x},{y}")
             sent = time.monotonic()
             x, y, _ = engine.read_move(timeout=budget + REPLY_TIMEOUT)
             took = time.monotonic() - sent
-            check(took < budget + 3.0, f"a move took {took:.1f} s for timeout_turn {timeout_turn} ms")
+            used_ms[mover - 1] += int(took * 1000)
+            slowest = max(slowest, took)
+            # A manager forfeits a move later than timeout_turn; the margin
+            # only absorbs the load of a busy test machine.
+            check(took < budget + 1.0, f"a move took {took:.1f} s for timeout_turn {timeout_turn} ms")
         for engine in engines:
             engine.finish()
-        return len(stones), result
+        return len(stones), f"{result}, slowest reply {slowest * 1000:.0f} ms"
     except Failure:
         for engine in engines:
             engine.kill()
