@@ -105,6 +105,68 @@ void addThreeDefence(const Board& board, int iT, int jT, int opponent, int* work
     }
 }
 
+// The empty cells with a candidate score above 0, in scan order; FOUR_FLAG
+// marks a cell where the side to move makes a four.
+constexpr uint16_t FOUR_FLAG = 0x8000;
+struct ScoredCells {
+    int count = 0;
+    uint16_t move[BOARD_CELLS];
+    int32_t score[BOARD_CELLS];
+};
+
+// Inserts one cell with working score w; returns false when w ends the node
+// as a five (a cell other than the hint at FIVE_SCORE or more).
+inline bool selectCell(int m, int w, int hint, int width, CandidateList& list) {
+    if (m == hint)
+        insertCandidate(list, width, HINT_KEY, m);
+    else if (w >= FIVE_SCORE)
+        return false;
+    else
+        insertCandidate(list, width, w - KEY_OFFSET, m);
+    return true;
+}
+
+// Without a threat cell the working scores are the candidate scores.
+int selectCandidates(const ScoredCells& scored, int hint, int width, CandidateList& list) {
+    for (int k = 0; k < scored.count; ++k) {
+        const int m = scored.move[k] & ~FOUR_FLAG;
+        if (!selectCell(m, scored.score[k], hint, width, list)) return m;
+    }
+    return -1;
+}
+
+// With a threat cell T (the opponent c makes an open four there): the defence
+// bonus when nothing forces, then the four bonus or the penalty on every
+// empty cell, so cells without a candidate score can become candidates.
+// Kept out of line so that its scratch arrays are not part of every
+// recursion level's frame.
+[[gnu::noinline]] int selectAgainstThree(const Board& board, const ScoredCells& scored, bool defend,
+                                         int threat, int opponent, int hint, int width,
+                                         CandidateList& list) {
+    const int n = searchWindow.side;
+    const int32_t* scores = candidateScores[planeOf(-opponent)];
+    int workingScore[BOARD_CELLS];
+    uint8_t fourFlag[BOARD_CELLS];
+    for (int j = 0; j < n; ++j) {
+        for (int i = 0, m = j * n, bi = j; i < n; ++i, ++m, bi += BOARD_STRIDE) {
+            workingScore[m] = board.cells[bi] == 0 ? scores[bi] : 0;
+            fourFlag[m] = 0;
+        }
+    }
+    for (int k = 0; k < scored.count; ++k)
+        if (scored.move[k] & FOUR_FLAG) fourFlag[scored.move[k] & ~FOUR_FLAG] = 1;
+    if (defend) addThreeDefence(board, threat % n, threat / n, opponent, workingScore);
+    for (int j = 0; j < n; ++j) {
+        for (int i = 0, m = j * n, bi = j; i < n; ++i, ++m, bi += BOARD_STRIDE) {
+            if (board.cells[bi] != 0) continue;
+            const int w = workingScore[m] + (fourFlag[m] ? FOUR_BONUS : -NON_DEFENCE_PENALTY);
+            if (w <= 0) continue;
+            if (!selectCell(m, w, hint, width, list)) return m;
+        }
+    }
+    return -1;
+}
+
 } // namespace
 
 int threeDefenceCells(const BorderedLine& line, int q) {
@@ -197,66 +259,51 @@ int alphaBeta(Board& board, int move, int width, int depth, int alpha, int beta,
 
         scoreCandidates(board);
 
-        // Move generation: working scores of the side to move s = -c, the
-        // forcing count, the threat cell (+1, 0 for none) and the four-flags.
+        // Move generation: the cells with a working score above 0 for the
+        // side to move s = -c, in scan order, with their four-flags; the
+        // forcing count and the threat cell (+1, 0 for none).
         const int ownPlane = planeOf(-c);
         const int oppPlane = planeOf(c);
-        int workingScore[BOARD_CELLS];
-        uint8_t fourFlag[BOARD_CELLS];
+        ScoredCells scored;
         int forcing = 0;
         int threatCell = 0;
         // Scanned row by row of the window, that is by increasing move number.
         for (int j = 0; j < n; ++j) {
             for (int i = 0, m = j * n, bi = j; i < n; ++i, ++m, bi += BOARD_STRIDE) {
-                fourFlag[m] = 0;
-                if (board.cells[bi] != 0) {
-                    workingScore[m] = 0;
-                    continue;
-                }
+                if (board.cells[bi] != 0) continue;
                 const int w = candidateScores[ownPlane][bi];
-                workingScore[m] = w;
                 if (w <= 0) continue;
                 const int own = candidateClasses[ownPlane][bi];
                 const int opp = candidateClasses[oppPlane][bi];
+                int four = 0;
                 if (opp == CLASS_FIVE || own >= CLASS_OPEN_FOUR)
                     ++forcing;
                 else if (opp == CLASS_OPEN_FOUR)
                     threatCell = m + 1;
                 else if (own == CLASS_FOUR)
-                    fourFlag[m] = 1;
+                    four = FOUR_FLAG;
+                scored.move[scored.count] = static_cast<uint16_t>(m | four);
+                scored.score[scored.count] = w;
+                ++scored.count;
             }
         }
 
-        if (forcing == 0 && threatCell != 0)
-            addThreeDefence(board, (threatCell - 1) % n, (threatCell - 1) / n, c, workingScore);
-
-        // Candidate selection.
+        // Candidate selection; -1 or the first cell where s completes a five.
         CandidateList list;
-        for (int k = 0; k < width; ++k) {
-            list.slot[k] = EMPTY_SLOT;
-        }
-        for (int j = 0; j < n; ++j) {
-            for (int i = 0, m = j * n, bi = j; i < n; ++i, ++m, bi += BOARD_STRIDE) {
-                if (board.cells[bi] != 0) continue;
-                int w = workingScore[m];
-                if (threatCell != 0) w += fourFlag[m] ? FOUR_BONUS : -NON_DEFENCE_PENALTY;
-                if (w <= 0) continue;
-                int key;
-                if (m == hint) {
-                    key = HINT_KEY;
-                } else if (w >= FIVE_SCORE) {
-                    board.cells[cell] = 0;
-                    --board.count;
-                    const int win = MATE_SCORE - plyCount;
-                    if (trackSelDepth && !softTimeUp.load(std::memory_order_relaxed) &&
-                        plyCount <= TT_WIN_PLY)
-                        storeEntry(depth, win, EXACT, static_cast<int16_t>(m));
-                    return win;
-                } else {
-                    key = w - KEY_OFFSET;
-                }
-                insertCandidate(list, width, key, m);
-            }
+        for (int k = 0; k < width; ++k) list.slot[k] = EMPTY_SLOT;
+        const int fiveCell = threatCell == 0
+                                 ? selectCandidates(scored, hint, width, list)
+                                 : selectAgainstThree(board, scored, forcing == 0, threatCell - 1,
+                                                      c, hint, width, list);
+        if (fiveCell >= 0) {
+            // The node ends at once as a win for the side to move.
+            board.cells[cell] = 0;
+            --board.count;
+            const int win = MATE_SCORE - plyCount;
+            if (trackSelDepth && !softTimeUp.load(std::memory_order_relaxed) &&
+                plyCount <= TT_WIN_PLY)
+                storeEntry(depth, win, EXACT, static_cast<int16_t>(fiveCell));
+            return win;
         }
 
         int moves = 0;

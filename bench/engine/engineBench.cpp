@@ -8,6 +8,7 @@
 #include "AI/candidates.h"
 #include "AI/patterns/evaluation.h"
 #include "AI/random.h"
+#include "AI/transposition.h"
 #include "protocol/moveRequest.h"
 #include "protocol/reply.h"
 #include "protocol/settings.h"
@@ -121,6 +122,9 @@ const char* endName(SearchEnd end) {
 }
 
 int runSuite() {
+    // Fault the whole table in first, as it is after the first moves of a
+    // game, so that the figures measure the search rather than the kernel.
+    clearWholeTable();
     std::FILE* sink = std::tmpfile();
     if (sink) replyStream = sink;
     std::printf("%-12s %-5s %-6s %10s %10s %8s %9s %s\n", "position", "rule", "move", "nodes",
