@@ -138,6 +138,18 @@ class Engine:
         self.proc.wait()
 
 
+def peakResidentKiB(pid):
+    """VmHWM of a running process in KiB (Linux), or None."""
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return None
+
+
 def budgetMs(timeoutTurn, timeLeft):
     """The engine's budget for one move: min(turn, left / 15) - 100, at least 0."""
     stored = 200 if timeoutTurn == 0 else timeoutTurn
@@ -177,10 +189,12 @@ class Game:
         self.args = args
         rng = random.Random(seed * 1000003 + index)
         self.rng = rng
-        self.rule = rng.choice(RULES)
-        self.size = rng.randint(5, 20)
-        self.timeoutTurn = [rng.choice(TIMEOUT_TURNS) for _ in range(2)]
-        self.matchTime = [rng.choice(MATCH_TIMES) for _ in range(2)]
+        self.rule = rng.choice(RULES) if args.rule is None else args.rule
+        self.size = rng.randint(5, 20) if args.size is None else args.size
+        self.timeoutTurn = [rng.choice(TIMEOUT_TURNS) if args.timeout_turn is None
+                            else args.timeout_turn for _ in range(2)]
+        self.matchTime = [rng.choice(MATCH_TIMES) if args.timeout_turn is None else None
+                          for _ in range(2)]
         self.staticZero = rng.random() < 0.2
         self.rectStart = rng.random() < 0.2
         self.opening = rng.choice(("begin", "turn", "board", "board"))
@@ -188,6 +202,7 @@ class Game:
         self.order = []
         self.stats = collections.Counter()
         self.maxOverrun = -10**9
+        self.peakMemory = []
 
     def describe(self):
         return (f"game {self.index} (--seed {self.seed} --first {self.index}): rule {self.rule}, "
@@ -240,6 +255,8 @@ class Game:
                     raise GameFailure(f"{engine.name}: first line {first!r}")
                 self.setUp(engine, player)
             self.play(engines)
+            if self.args.memory:
+                self.peakMemory = [peakResidentKiB(e.proc.pid) for e in engines]
             for engine in engines:
                 engine.finish(5)
             for engine in engines:
@@ -332,6 +349,13 @@ def main():
                         help="extra ms for the first move of each process")
     parser.add_argument("--move-limit", type=int, default=0,
                         help="stones after which a game stops (0: the whole board)")
+    parser.add_argument("--rule", type=int, choices=RULES, help="one rule for every game")
+    parser.add_argument("--size", type=int, choices=range(5, 21), metavar="5..20",
+                        help="one board size for every game")
+    parser.add_argument("--timeout-turn", type=int,
+                        help="one timeout_turn for every move, without a match clock")
+    parser.add_argument("--memory", action="store_true",
+                        help="print each engine's peak resident memory before END")
     parser.add_argument("--quiet", action="store_true", help="print failures and totals only")
     args = parser.parse_args()
     if not os.access(args.engine, os.X_OK):
@@ -354,6 +378,9 @@ def main():
             totals.update(game.stats)
             rules[game.rule] += 1
             maxOverrun = max(maxOverrun, game.maxOverrun)
+            if game.peakMemory:
+                print(f"game {index}: {game.stats['moves']} moves, peak resident memory "
+                      f"(KiB) black {game.peakMemory[0]}, white {game.peakMemory[1]}", flush=True)
             if failure:
                 failures.append(failure)
                 print("FAIL " + failure, flush=True)
