@@ -32,7 +32,7 @@ windows:
 	cmake --build $(WIN_BUILD) -j $(JOBS)
 
 # The Windows executable under Wine: every command, one game per rule, and
-# the protocol tests once their engine launcher can start it under Wine.
+# the protocol tests with Wine as their engine launcher.
 # Skipped with a notice where the cross compiler or Wine is not installed
 # (a failure in CI, whose .ci/run installs both).
 test-windows:
@@ -40,8 +40,7 @@ test-windows:
 	    { [ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null || command -v wine >/dev/null; }; then \
 	  $(MAKE) --no-print-directory windows build && \
 	  python3 tools/wineSmoke.py $(WIN_BUILD)/pbrain-vorlix.exe --games \
-	    $$(grep -q VORLIX_ENGINE_LAUNCHER tests/engineProcess.cpp && \
-	       echo --protocol-tests $(BUILD)/tests/vorlix-protocol-tests); \
+	    --protocol-tests $(BUILD)/tests/vorlix-protocol-tests; \
 	else \
 	  echo "test-windows skipped: apt-get install g++-mingw-w64-x86-64 wine wine64"; \
 	  [ -z "$$CI" ]; \

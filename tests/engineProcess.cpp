@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <csignal>
 #include <fcntl.h>
 #include <poll.h>
@@ -31,6 +32,11 @@ EngineProcess::EngineProcess(const std::string& path) {
         close(in[1]);
         return;
     }
+    // VORLIX_ENGINE_PATH replaces the engine under test; VORLIX_ENGINE_LAUNCHER
+    // starts it through another program (Wine for the Windows executable).
+    const char* enginePath = std::getenv("VORLIX_ENGINE_PATH");
+    const std::string engine = enginePath ? enginePath : path;
+    const char* launcher = std::getenv("VORLIX_ENGINE_LAUNCHER");
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(in[0], STDIN_FILENO);
@@ -39,7 +45,10 @@ EngineProcess::EngineProcess(const std::string& path) {
         close(in[1]);
         close(out[0]);
         close(out[1]);
-        execl(path.c_str(), path.c_str(), static_cast<char*>(nullptr));
+        if (launcher)
+            execl(launcher, launcher, engine.c_str(), static_cast<char*>(nullptr));
+        else
+            execl(engine.c_str(), engine.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     close(in[0]);
