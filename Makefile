@@ -56,7 +56,8 @@ clean:
 # libFuzzer (clang-14, ASan+UBSan) on FUZZ_JOBS cores; new inputs go to
 # $(FUZZ_BUILD)/corpus, crashes to $(FUZZ_BUILD)/artifacts. `make tsan` runs the
 # watchdog and handshake tests under ThreadSanitizer. `make soak` plays
-# SOAK_GAMES self-play games through the protocol.
+# SOAK_GAMES self-play games through the protocol. `make memcheck` runs a short
+# session under valgrind.
 FUZZ_BUILD   ?= build-libfuzzer
 FUZZ_SECONDS ?= 300
 FUZZ_JOBS    ?= 4
@@ -64,7 +65,7 @@ FUZZ_CXX     ?= clang++-14
 SOAK_GAMES   ?= 1000
 SOAK_JOBS    ?= 6
 
-.PHONY: fuzz tsan soak
+.PHONY: fuzz tsan soak memcheck
 
 fuzz:
 	cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_CXX_COMPILER=$(FUZZ_CXX)
@@ -79,3 +80,6 @@ tsan:
 
 soak: build
 	python3 tools/soak.py --games $(SOAK_GAMES) --jobs $(SOAK_JOBS) --engine $(BUILD)/pbrain-vorlix
+
+memcheck: build
+	tools/memcheck.sh $(BUILD)/pbrain-vorlix
