@@ -202,6 +202,7 @@ class Game:
         self.order = []
         self.stats = collections.Counter()
         self.maxOverrun = -10**9
+        self.maxFirstOverrun = -10**9
         self.peakMemory = []
 
     def describe(self):
@@ -296,7 +297,10 @@ class Game:
         arrived, text = engine.expect(MOVE_LINE, sent + (budget + tolerance) / 1000.0 + 10)
         elapsed = (arrived - sent) * 1000.0
         overrun = elapsed - budget
-        self.maxOverrun = max(self.maxOverrun, overrun if not firstRequest else -10**9)
+        if firstRequest:
+            self.maxFirstOverrun = max(self.maxFirstOverrun, overrun)
+        else:
+            self.maxOverrun = max(self.maxOverrun, overrun)
         if elapsed > budget + tolerance:
             raise GameFailure(f"{engine.name}: reply after {elapsed:.0f} ms, budget {budget} ms")
         if self.matchTime[player] is not None:
@@ -367,17 +371,18 @@ def main():
     totals = collections.Counter()
     rules = collections.Counter()
     failures = []
-    maxOverrun = -10**9
+    maxOverrun = maxFirstOverrun = -10**9
     lock = threading.Lock()
 
     def playOne(index):
-        nonlocal maxOverrun
+        nonlocal maxOverrun, maxFirstOverrun
         game = Game(index, args.seed, args)
         failure = game.run()
         with lock:
             totals.update(game.stats)
             rules[game.rule] += 1
             maxOverrun = max(maxOverrun, game.maxOverrun)
+            maxFirstOverrun = max(maxFirstOverrun, game.maxFirstOverrun)
             if game.peakMemory:
                 print(f"game {index}: {game.stats['moves']} moves, peak resident memory "
                       f"(KiB) black {game.peakMemory[0]}, white {game.peakMemory[1]}", flush=True)
@@ -397,6 +402,8 @@ def main():
         print(f"{key}: {totals[key]}")
     if maxOverrun > -10**9:
         print(f"largest time beyond the budget (after the first move): {maxOverrun:.1f} ms")
+    if maxFirstOverrun > -10**9:
+        print(f"largest time beyond the budget (first move of a process): {maxFirstOverrun:.1f} ms")
     passed = args.games - len(failures)
     print(f"{passed} passed, {len(failures)} failed")
     return 0 if not failures else 1
