@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # ThreadSanitizer over the tests that run the watchdog thread beside the search:
 # the watchdog itself, the move request's handshake, the in-process command loop,
-# and the protocol tests, whose engine process is built with the same sanitizer.
+# the protocol tests, whose engine process is built with the same sanitizer, and
+# twenty self-play games of that engine.
 # Usage: tools/tsan.sh [build-dir]   (default build-tsan)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -24,6 +25,8 @@ status=0
 "$build/tests/vorlix-tests" --gtest_filter='Watchdog.*:MoveRequest.*:CommandLoop.*' \
   || status=1
 "$build/tests/vorlix-protocol-tests" || status=1
+python3 tools/soak.py --games 20 --jobs 4 --seed 9 --tolerance 1000 --first-slack 3000 --quiet \
+  --engine "$build/pbrain-vorlix" || status=1
 
 if compgen -G "$reports/report*" >/dev/null; then
   cat "$reports"/report*
