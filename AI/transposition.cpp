@@ -14,26 +14,25 @@ namespace {
 // listed here, so that emptying the table touches only those slots. Past the
 // capacity the list stops growing and the next emptying clears the whole table,
 // which is then the cheaper of the two.
-constexpr uint32_t TT_DIRTY_CAPACITY = 1u << 20;
-uint32_t dirtySlots[TT_DIRTY_CAPACITY];
-uint32_t dirtyCount = 0;
-bool dirtyOverflow = false;
+uint32_t usedSlots[TT_LISTED_SLOTS];
+uint32_t usedCount = 0;
+bool usedOverflow = false;
 
 inline void rememberSlot(uint32_t index) {
-    if (dirtyCount < TT_DIRTY_CAPACITY)
-        dirtySlots[dirtyCount++] = index;
+    if (usedCount < TT_LISTED_SLOTS)
+        usedSlots[usedCount++] = index;
     else
-        dirtyOverflow = true;
+        usedOverflow = true;
 }
 
 void emptyTable() {
-    if (dirtyOverflow) {
+    if (usedOverflow) {
         clearWholeTable();
     } else {
-        for (uint32_t k = 0; k < dirtyCount; ++k) TranspositionTable[dirtySlots[k]] = TTEntry{};
+        for (uint32_t k = 0; k < usedCount; ++k) TranspositionTable[usedSlots[k]] = TTEntry{};
     }
-    dirtyCount = 0;
-    dirtyOverflow = false;
+    usedCount = 0;
+    usedOverflow = false;
 }
 
 inline uint64_t drawKey() {

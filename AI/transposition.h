@@ -53,11 +53,16 @@ static_assert(offsetof(TTEntry, keyHi) == 4 && offsetof(TTEntry, value) == 8 &&
               offsetof(TTEntry, kind) == 12 && offsetof(TTEntry, depth) == 13 &&
               offsetof(TTEntry, bestMove) == 14);
 
-// The slot of a position is keyLo & TT_INDEX_MASK. Read it through probeEntry,
-// probeRootHint or currentSlot and write it through storeEntry or currentSlot:
-// newSearchTables empties only the slots that went through those functions.
+// The slot of a position is keyLo & TT_INDEX_MASK. Its bytes are always those
+// of a table zeroed at the start of the search, so it may be read directly;
+// write it only through storeEntry or currentSlot, since newSearchTables
+// empties only the slots those two have handed out.
 extern TTEntry TranspositionTable[TT_SLOTS];
 static_assert(sizeof(TranspositionTable) == (uint64_t(1) << 28));
+
+// Slots whose emptying newSearchTables can list; past this many it clears the
+// whole table instead, which then costs less than emptying slot by slot.
+constexpr uint32_t TT_LISTED_SLOTS = 1u << 19;
 
 // Plane 0: keys of +1 stones, plane 1: keys of -1 stones, by window move number.
 extern uint64_t ZobristKeys[2][400];

@@ -1,3 +1,6 @@
+// Table probe and store, and the three ways of emptying the table between move
+// searches: the plain pass over 256 MiB, the list of used slots (built), and a
+// generation byte per slot (measured and rejected).
 #include "AI/transposition.h"
 
 #include "AI/random.h"
@@ -27,38 +30,113 @@ std::vector<uint64_t> randomKeys(size_t count) {
 // real search.
 constexpr size_t SPREAD_KEYS = 1 << 22;
 
-void BM_ProbeEntrySpread(benchmark::State& state) {
+// The plain table: the same rules, emptied by a pass over every byte.
+// Out of line like the engine's functions, so that all three compare alike.
+[[gnu::noinline]] ProbeResult plainProbe(int depth, int alpha, int beta) {
+    const TTEntry& e = TranspositionTable[keyLo(positionKey) & TT_INDEX_MASK];
+    if (e.keyLo != keyLo(positionKey) || e.keyHi != keyHi(positionKey)) return {TT_NO_VALUE, -1};
+    if (e.depth < encodeDepth(depth)) return {TT_NO_VALUE, e.bestMove};
+    if (e.kind == EXACT) return {e.value, -1};
+    if (e.kind == UPPER_BOUND && e.value <= alpha) return {e.value, -1};
+    if (e.kind == LOWER_BOUND && e.value >= beta) return {e.value, -1};
+    return {TT_NO_VALUE, e.bestMove};
+}
+
+[[gnu::noinline]] void plainStore(int depth, int value, uint8_t kind, int16_t move) {
+    TTEntry& e = TranspositionTable[keyLo(positionKey) & TT_INDEX_MASK];
+    const uint8_t encoded = encodeDepth(depth);
+    if (e.kind != KIND_UNUSED && e.depth > encoded) return;
+    e = TTEntry{keyLo(positionKey), keyHi(positionKey), value, kind, encoded, move};
+}
+
+// The rejected alternative: a generation byte per slot in a second 16 MiB
+// array; emptying is one increment, but every access touches two cache lines.
+// (Out of line, and its probe calls plainProbe for the rules.)
+uint8_t slotGeneration[TT_SLOTS];
+uint8_t currentGeneration = 1;
+
+[[gnu::noinline]] ProbeResult generationProbe(int depth, int alpha, int beta) {
+    const uint32_t index = keyLo(positionKey) & TT_INDEX_MASK;
+    if (slotGeneration[index] != currentGeneration)
+        return {TT_NO_VALUE, int16_t(positionKey == 0 ? 0 : -1)};
+    return plainProbe(depth, alpha, beta);
+}
+
+[[gnu::noinline]] void generationStore(int depth, int value, uint8_t kind, int16_t move) {
+    const uint32_t index = keyLo(positionKey) & TT_INDEX_MASK;
+    TTEntry& e = TranspositionTable[index];
+    const uint8_t encoded = encodeDepth(depth);
+    if (slotGeneration[index] == currentGeneration && e.kind != KIND_UNUSED && e.depth > encoded)
+        return;
+    slotGeneration[index] = currentGeneration;
+    e = TTEntry{keyLo(positionKey), keyHi(positionKey), value, kind, encoded, move};
+}
+
+void startFresh() {
     setFixedSeed(1);
     newSearchTables();
+    clearWholeTable();
+    std::memset(slotGeneration, 0, sizeof(slotGeneration));
+}
+
+// Independent probes of half-filled slots: the memory system overlaps them.
+template <ProbeResult (*probe)(int, int, int), void (*store)(int, int, uint8_t, int16_t)>
+void probeSpread(benchmark::State& state) {
+    startFresh();
     const std::vector<uint64_t> keys = randomKeys(SPREAD_KEYS);
     for (size_t k = 0; k < keys.size(); k += 2) {
         positionKey = keys[k];
-        storeEntry(3, 10, EXACT, 5);
+        store(3, 10, EXACT, 5);
     }
     size_t k = 0;
     for (auto _ : state) {
         positionKey = keys[k];
-        benchmark::DoNotOptimize(probeEntry(2, -100, 100));
+        benchmark::DoNotOptimize(probe(2, -100, 100));
         k = (k + 1) & (SPREAD_KEYS - 1);
     }
+    newSearchTables();
+}
+void BM_ProbeEntrySpread(benchmark::State& state) {
+    probeSpread<probeEntry, storeEntry>(state);
+}
+void BM_ProbeSpreadPlainTable(benchmark::State& state) {
+    probeSpread<plainProbe, plainStore>(state);
+}
+void BM_ProbeSpreadGenerationBytes(benchmark::State& state) {
+    probeSpread<generationProbe, generationStore>(state);
 }
 BENCHMARK(BM_ProbeEntrySpread);
+BENCHMARK(BM_ProbeSpreadPlainTable);
+BENCHMARK(BM_ProbeSpreadGenerationBytes);
 
-void BM_StoreEntrySpread(benchmark::State& state) {
-    setFixedSeed(1);
-    newSearchTables();
+// One node's table work: a probe on entry and a store on the way out, the next
+// key depending on the answer (value & 1 is always 0 here, but the compiler
+// cannot know).
+template <ProbeResult (*probe)(int, int, int), void (*store)(int, int, uint8_t, int16_t)>
+void nodeChain(benchmark::State& state) {
+    startFresh();
     const std::vector<uint64_t> keys = randomKeys(SPREAD_KEYS);
     size_t k = 0;
-    int depth = 0;
     for (auto _ : state) {
         positionKey = keys[k];
-        storeEntry(depth, 10, EXACT, 5);
-        k = (k + 1) & (SPREAD_KEYS - 1);
-        if (k == 0) depth = (depth + 1) % 14;
+        const ProbeResult r = probe(2, -100, 100);
+        store(2, 10, UPPER_BOUND, 5);
+        k = (k + 1 + size_t(r.value & 1)) & (SPREAD_KEYS - 1);
     }
-    benchmark::DoNotOptimize(TranspositionTable[keyLo(keys[0]) & TT_INDEX_MASK]);
+    newSearchTables();
 }
-BENCHMARK(BM_StoreEntrySpread);
+void BM_NodeChain(benchmark::State& state) {
+    nodeChain<probeEntry, storeEntry>(state);
+}
+void BM_NodeChainPlainTable(benchmark::State& state) {
+    nodeChain<plainProbe, plainStore>(state);
+}
+void BM_NodeChainGenerationBytes(benchmark::State& state) {
+    nodeChain<generationProbe, generationStore>(state);
+}
+BENCHMARK(BM_NodeChain);
+BENCHMARK(BM_NodeChainPlainTable);
+BENCHMARK(BM_NodeChainGenerationBytes);
 
 // The same few slots again and again: the cost of the code without the memory.
 void BM_ProbeEntryCached(benchmark::State& state) {
@@ -92,7 +170,7 @@ void BM_StoreEntryCached(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreEntryCached);
 
-// newSearchTables as a plain pass over the 256 MiB: keys, then a full clear.
+// newSearchTables with the plain emptying: the keys, then every byte.
 void BM_NewSearchTablesPlainClear(benchmark::State& state) {
     setFixedSeed(1);
     for (auto _ : state) {
@@ -103,11 +181,11 @@ void BM_NewSearchTablesPlainClear(benchmark::State& state) {
 }
 BENCHMARK(BM_NewSearchTablesPlainClear)->Unit(benchmark::kMillisecond);
 
-// newSearchTables as built: keys, then only the slots the previous search used.
+// newSearchTables as built, after a search that used the given number of
+// slots: the keys, then those slots only (past TT_LISTED_SLOTS, the whole table).
 void BM_NewSearchTablesAfterUsedSlots(benchmark::State& state) {
     setFixedSeed(1);
-    const size_t used = size_t(state.range(0));
-    const std::vector<uint64_t> keys = randomKeys(used);
+    const std::vector<uint64_t> keys = randomKeys(size_t(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
         for (uint64_t key : keys) {
@@ -123,45 +201,9 @@ BENCHMARK(BM_NewSearchTablesAfterUsedSlots)
     ->Arg(0)
     ->Arg(10000)
     ->Arg(100000)
-    ->Arg(1 << 20)
-    ->Arg((1 << 20) + 1)
+    ->Arg(500000)
+    ->Arg(600000)
+    ->Iterations(20)
     ->Unit(benchmark::kMicrosecond);
-
-// The rejected alternative: a generation byte per slot in a second array, so
-// that emptying is one increment, but every probe reads two cache lines.
-uint8_t slotGeneration[TT_SLOTS];
-uint8_t currentGeneration = 1;
-
-ProbeResult probeWithGeneration(int depth, int alpha, int beta) {
-    const uint32_t index = keyLo(positionKey) & TT_INDEX_MASK;
-    TTEntry e = TranspositionTable[index];
-    if (slotGeneration[index] != currentGeneration) e = TTEntry{};
-    if (e.keyLo != keyLo(positionKey) || e.keyHi != keyHi(positionKey)) return {TT_NO_VALUE, -1};
-    if (e.depth < encodeDepth(depth)) return {TT_NO_VALUE, e.bestMove};
-    if (e.kind == EXACT) return {e.value, -1};
-    if (e.kind == UPPER_BOUND && e.value <= alpha) return {e.value, -1};
-    if (e.kind == LOWER_BOUND && e.value >= beta) return {e.value, -1};
-    return {TT_NO_VALUE, e.bestMove};
-}
-
-void BM_ProbeEntrySpreadGenerationArray(benchmark::State& state) {
-    setFixedSeed(1);
-    newSearchTables();
-    std::memset(slotGeneration, 0, sizeof(slotGeneration));
-    const std::vector<uint64_t> keys = randomKeys(SPREAD_KEYS);
-    for (size_t k = 0; k < keys.size(); k += 2) {
-        positionKey = keys[k];
-        storeEntry(3, 10, EXACT, 5);
-        slotGeneration[keyLo(positionKey) & TT_INDEX_MASK] = currentGeneration;
-    }
-    size_t k = 0;
-    for (auto _ : state) {
-        positionKey = keys[k];
-        benchmark::DoNotOptimize(probeWithGeneration(2, -100, 100));
-        k = (k + 1) & (SPREAD_KEYS - 1);
-    }
-    newSearchTables();
-}
-BENCHMARK(BM_ProbeEntrySpreadGenerationArray);
 
 } // namespace

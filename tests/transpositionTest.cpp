@@ -39,8 +39,10 @@ class TranspositionTest : public ::testing::Test {
     }
 };
 
+// The slot of `key` as the search sees it.
 bool slotIsZero(uint64_t key) {
-    const TTEntry& e = TranspositionTable[keyLo(key) & TT_INDEX_MASK];
+    positionKey = key;
+    const TTEntry& e = currentSlot();
     static const TTEntry zero{};
     return std::memcmp(&e, &zero, sizeof(TTEntry)) == 0;
 }
@@ -169,9 +171,31 @@ TEST_F(TranspositionTest, NewSearchTablesEmptiesEverySlotUsed) {
     }
 }
 
+TEST_F(TranspositionTest, EntriesOfEarlierSearchesStayHiddenOverManySearches) {
+    // Many searches in a row: no entry of an earlier search ever comes back,
+    // neither one rewritten at most searches nor one written once (KEY_C).
+    constexpr uint64_t KEY_C = makeKey(0x44444444u, 0x00abcdefu);
+    positionKey = KEY_C;
+    storeEntry(TT_MAX_DEPTH, 1, EXACT, 1);
+    for (int search = 0; search < 600; ++search) {
+        newSearchTables();
+        positionKey = KEY_C;
+        ASSERT_EQ(probeRootHint(), -1) << search;
+        positionKey = KEY_A;
+        ASSERT_EQ(probeRootHint(), -1) << search;
+        ASSERT_EQ(probeEntry(TT_MIN_DEPTH, INT32_MAX, INT32_MIN + 1).value, TT_NO_VALUE) << search;
+        if (search % 7 != 3) storeEntry(TT_MAX_DEPTH, search, EXACT, int16_t(search));
+        // An entry of an earlier search never blocks a shallower store.
+        positionKey = KEY_B;
+        storeEntry(TT_MIN_DEPTH, search, UPPER_BOUND, 1);
+        ASSERT_EQ(probeEntry(TT_MIN_DEPTH, INT32_MAX, 0).value, search) << search;
+        storeEntry(TT_MAX_DEPTH, search, UPPER_BOUND, 1);
+    }
+}
+
 TEST_F(TranspositionTest, NewSearchTablesEmptiesTheTableWhenManySlotsWereUsed) {
     // More slots than the list of used slots holds: the whole table is cleared.
-    constexpr uint32_t used = (1u << 20) + 1000;
+    constexpr uint32_t used = TT_LISTED_SLOTS + 1000;
     for (uint32_t k = 0; k < used; ++k) storeAt(makeKey(k, k * 8u + 3u), 1, 1, EXACT, 1);
     newSearchTables();
     for (uint32_t k = 0; k < used; k += 997) ASSERT_TRUE(slotIsZero(makeKey(k, k * 8u + 3u)));
