@@ -117,13 +117,10 @@ void rescoreCell(const Board& board, int i, int j, unsigned directions) {
     const int cell = boardIndex(i, j);
     for (int d = 0; d < DIRECTIONS; ++d) {
         if (!(directions & (1u << d))) continue;
-        // The trial stone goes into the line only: the Board itself stays as it is.
-        BorderedLine line;
-        const int p = readBoardLine(board, i, j, d, line);
-        line[p + LINE_OFFSET] = 1;
-        linePatternCodes[0][cell][d] = classifyLine(p, line);
-        line[p + LINE_OFFSET] = -1;
-        linePatternCodes[1][cell][d] = classifyLine(p, line);
+        int32_t codes[2];
+        classifyEmptyCell(board, i, j, d, codes);
+        linePatternCodes[0][cell][d] = codes[0];
+        linePatternCodes[1][cell][d] = codes[1];
     }
     const LineCounts black = countLines(linePatternCodes[0][cell]);
     const LineCounts white = countLines(linePatternCodes[1][cell]);

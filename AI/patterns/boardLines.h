@@ -22,3 +22,8 @@ bool lineCell(int i, int j, int d, int k, int& ci, int& cj);
 // Fills `line` with the line of direction d through (i, j) and returns the
 // cell's position on it.
 int readBoardLine(const Board& board, int i, int j, int d, BorderedLine& line);
+
+// The pattern codes that a +1 stone (codes[0]) and a -1 stone (codes[1]) on
+// the empty cell (i, j) would get along direction d: classifyLine's answers
+// for the line with the stone put in, read straight from the Board.
+void classifyEmptyCell(const Board& board, int i, int j, int d, int32_t (&codes)[2]);

@@ -1,0 +1,56 @@
+#include "AI/patterns/boardLines.h"
+
+#include "protocol/settings.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+struct RuleCase {
+    bool exact, renju;
+};
+
+// The direct reading must answer as classifyLine does on the line with the
+// trial stone put in, for every empty cell, direction, colour and rule, on
+// boards from sparse to crowded and windows from the smallest to the largest.
+TEST(BoardLines, ClassifyEmptyCellMatchesClassifyLine) {
+    std::mt19937 random(11);
+    for (const RuleCase rule :
+         {RuleCase{false, false}, RuleCase{true, false}, RuleCase{false, true}}) {
+        exactFive = rule.exact;
+        renjuRule = rule.renju;
+        for (int side : {5, 9, 15, 20}) {
+            searchWindow = SearchWindow{0, 0, side};
+            for (int density : {10, 40, 70}) {
+                Board board{};
+                for (int i = 0; i < side; ++i)
+                    for (int j = 0; j < side; ++j)
+                        if (int(random() % 100) < density)
+                            board.cells[boardIndex(i, j)] = random() % 2 ? 1 : -1;
+                for (int i = 0; i < side; ++i) {
+                    for (int j = 0; j < side; ++j) {
+                        if (board.cells[boardIndex(i, j)] != 0) continue;
+                        for (int d = 0; d < DIRECTIONS; ++d) {
+                            int32_t codes[2];
+                            classifyEmptyCell(board, i, j, d, codes);
+                            BorderedLine line;
+                            const int p = readBoardLine(board, i, j, d, line);
+                            line[p + LINE_OFFSET] = 1;
+                            ASSERT_EQ(codes[0], classifyLine(p, line))
+                                << "side " << side << " cell " << i << "," << j << " d " << d;
+                            line[p + LINE_OFFSET] = -1;
+                            ASSERT_EQ(codes[1], classifyLine(p, line))
+                                << "side " << side << " cell " << i << "," << j << " d " << d;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    exactFive = false;
+    renjuRule = false;
+}
+
+} // namespace
