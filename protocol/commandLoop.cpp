@@ -40,7 +40,7 @@ constexpr const char* ERROR_MESSAGE = "ERROR message";
 
 // Upper-cases a to z only and compares whole words.
 Command commandOf(std::string_view word) {
-    char upper[LINE_CAPACITY];
+    char upper[INPUT_LINE_CAPACITY];
     for (size_t k = 0; k < word.size(); ++k)
         upper[k] =
             (word[k] >= 'a' && word[k] <= 'z') ? static_cast<char>(word[k] - 'a' + 'A') : word[k];

@@ -19,7 +19,7 @@ bool readLine(std::istream& input, InputLine& line) {
         any = true;
         const char ch = Traits::to_char_type(c);
         if (ch == '\n') return true;
-        if (line.length < LINE_CAPACITY) line.text[line.length++] = ch == '\r' ? ' ' : ch;
+        if (line.length < INPUT_LINE_CAPACITY) line.text[line.length++] = ch == '\r' ? ' ' : ch;
     }
 }
 

@@ -5,12 +5,12 @@
 #include <istream>
 #include <string_view>
 
-constexpr int LINE_CAPACITY = 98;     // characters of one input line that are kept
-constexpr int INFO_KEY_CAPACITY = 77; // longer INFO keys are ignored
+constexpr int INPUT_LINE_CAPACITY = 98; // characters of one input line that are kept
+constexpr int INFO_KEY_CAPACITY = 77;   // longer INFO keys are ignored
 
 // One input line without its line feed; carriage returns are stored as blanks.
 struct InputLine {
-    char text[LINE_CAPACITY];
+    char text[INPUT_LINE_CAPACITY];
     int length;
     std::string_view view() const { return {text, static_cast<size_t>(length)}; }
 };
@@ -20,7 +20,7 @@ inline bool isBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f' || c == '\n';
 }
 
-// Reads up to the next line feed, keeping the first LINE_CAPACITY characters and
+// Reads up to the next line feed, keeping the first INPUT_LINE_CAPACITY characters and
 // discarding the rest of the line. A last line without a line feed still counts.
 // Returns false once the input has ended.
 bool readLine(std::istream& input, InputLine& line);
