@@ -1,10 +1,13 @@
 #include "AI/rules/forbidden.h"
 #include "AI/board.h"
+#include "AI/patterns/boardLines.h"
+#include "AI/rules/lineChecks.h"
 #include "protocol/settings.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <vector>
 
@@ -269,6 +272,80 @@ TEST_F(Forbidden, NoCallChangesTheLineBoard) {
             }
     }
     EXPECT_GT(forbidden, 100); // the positions do exercise the forbidden shapes
+}
+
+// The test taken step by step: every line checked, every three's key cells
+// judged, no copy shared between the checks.
+ForbiddenKind plainForbidden(LineBoard& lines, int i, int j);
+
+int plainRealThrees(LineBoard& lines, int i, int j) {
+    int threes = 0;
+    for (int d = 0; d < LINE_DIRECTIONS; ++d) {
+        BorderedLine line;
+        const int answer = findOpenThree(readCellLine(lines, i, j, d, line), line);
+        if (answer == 0) continue;
+        const int keys[2] = {answer & 0xFF, (answer >> 8) & 0xFF};
+        for (int k = 0; k < (answer > 0xFFFF ? 2 : 1); ++k) {
+            int r, c;
+            lineCell(i, j, d, keys[k], r, c);
+            if (plainForbidden(lines, r, c) == ALLOWED && !fiveIfPlayed(lines, r, c)) {
+                ++threes;
+                break;
+            }
+        }
+    }
+    return threes;
+}
+
+ForbiddenKind plainForbidden(LineBoard& lines, int i, int j) {
+    if (!renjuRule || lineStone(lines, i, j) == -1) return ALLOWED;
+    const bool placed = lineStone(lines, i, j) == 0;
+    if (placed) setLineStone(lines, i, j, 1);
+    ForbiddenKind kind = ALLOWED;
+    if (makesFiveAt(lines, i, j))
+        kind = ALLOWED;
+    else if (fourCountAt(lines, i, j) >= 2)
+        kind = FORBIDDEN_DOUBLE_FOUR;
+    else if (plainRealThrees(lines, i, j) >= 2)
+        kind = FORBIDDEN_DOUBLE_THREE;
+    else if (overlineAt(lines, i, j))
+        kind = FORBIDDEN_OVERLINE;
+    if (placed) setLineStone(lines, i, j, 0);
+    return kind;
+}
+
+TEST_F(Forbidden, AgreesWithTheStepByStepFormOnRandomPositions) {
+    std::mt19937 random(5);
+    int kinds[4] = {};
+    for (int round = 0; round < 150; ++round) {
+        const int n = round % 2 ? 15 : 5 + int(random() % 16);
+        searchWindow.side = n;
+        // Black stones crowded around one point, so that threes and fours meet.
+        const int ci = int(random() % n), cj = int(random() % n);
+        std::vector<Cell> black, white;
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                const int near = std::abs(i - ci) <= 3 && std::abs(j - cj) <= 3;
+                const unsigned draw = random() % 100;
+                if (draw < (near ? 40u : 10u))
+                    black.push_back({i, j});
+                else if (draw < (near ? 50u : 16u))
+                    white.push_back({i, j});
+            }
+        LineBoard lines = position(n, black, white);
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j) {
+                const ForbiddenKind expected = plainForbidden(lines, i, j);
+                ++kinds[expected];
+                ASSERT_EQ(forbiddenMove(lines, i, j), expected)
+                    << "round " << round << " n " << n << " cell " << i << "," << j;
+                if (lineStone(lines, i, j) == 1) {
+                    ASSERT_EQ(realThreeCountAt(lines, i, j), plainRealThrees(lines, i, j))
+                        << "round " << round << " cell " << i << "," << j;
+                }
+            }
+    }
+    for (int kind = 1; kind < 4; ++kind) EXPECT_GT(kinds[kind], 20) << kind; // all shapes met
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 
 namespace {
@@ -226,6 +228,115 @@ TEST_F(LineChecks, FindOpenThreeNamesTheCellsOfTheStraightFour) {
             {RENJU, "...............", 3, 0},
         },
         findOpenThree);
+}
+
+// The checks written window by window, as plainly as possible. The engine's
+// forms (runs for fives, sliding sums) must agree with them everywhere.
+struct PlainChecks {
+    const BorderedLine& line;
+    int n;
+    bool exact;
+    int v;
+    int c(int x) const { return line[x + LINE_OFFSET]; }
+    // Whether window s..s+len-1 holds `own` cells of v and the rest empty; gap is an empty one.
+    bool holds(int s, int len, int own, int& gap) const {
+        int count = 0, empty = 0;
+        for (int k = s; k < s + len; ++k) {
+            if (c(k) == v) ++count;
+            if (c(k) == 0) ++empty, gap = k - s;
+        }
+        return count == own && empty == len - own;
+    }
+    int five(int p) const {
+        for (int s = std::max(p - 4, 0); s <= std::min(p, n - 5); ++s) {
+            int gap;
+            if (holds(s, 5, 5, gap) && !(exact && (c(s - 1) == v || c(s + 5) == v))) return 1;
+        }
+        return 0;
+    }
+    int overline(int p) const {
+        if (!renjuRule || v != 1) return 0;
+        int gap;
+        for (int s = std::max(p - 5, 0); s <= std::min(p, n - 6); ++s)
+            if (holds(s, 6, 6, gap)) return 1;
+        return 0;
+    }
+    int openFour(int p) const {
+        int gap;
+        for (int s = std::max(p - 3, 0); s <= std::min(p, n - 4); ++s)
+            if (holds(s, 4, 4, gap) && c(s - 1) == 0 && c(s + 4) == 0 &&
+                !(exact && (c(s - 2) == v || c(s + 5) == v)))
+                return 1;
+        return 0;
+    }
+    int fours(int p) const {
+        for (int s = std::max(p - 4, 0); s <= std::min(p, n - 5); ++s) {
+            int g;
+            if (!holds(s, 5, 4, g) || (exact && (c(s - 1) == v || c(s + 5) == v))) continue;
+            if (g == 0 || g == 4) return 1;
+            const int limit = exact ? 9 - g : n - 6 - g; // 8, 7, 6 or N-7, N-8, N-9
+            if (s > limit || p <= s + g || c(s + 5) != 0) return 1;
+            for (int k = s + 6; k <= s + 5 + g; ++k)
+                if (c(k) != v) return 1;
+            return exact && c(s + 6 + g) == v ? 1 : 2;
+        }
+        return 0;
+    }
+    int openThree(int p) const {
+        for (int s = std::max(p - 3, 0); s <= std::min(p, n - 4); ++s) {
+            int g;
+            if (!holds(s, 4, 3, g) || g == 0) continue;
+            if (g < 3) {
+                if (c(s - 1) == 0 && c(s + 4) == 0 && !(exact && (c(s - 2) == v || c(s + 5) == v)))
+                    return ONE_CELL | (s + g);
+                continue;
+            }
+            if (c(s - 1) != 0 || c(s - 2) == v || c(s + 4) == v) continue;
+            const bool left = c(s - 2) == 0 && !(exact && c(s - 3) == v);
+            const bool right = c(s + 4) == 0 && !(exact && c(s + 5) == v);
+            if (left && right) return TWO_CELLS | (s - 1) << 8 | (s + 3);
+            if (left || right) return ONE_CELL | (left ? s - 1 : s + 3);
+        }
+        return 0;
+    }
+};
+
+TEST_F(LineChecks, AgreeWithTheWindowByWindowFormOnRandomLines) {
+    std::mt19937 random(41);
+    for (int trial = 0; trial < 20000; ++trial) {
+        const Rule rule = Rule(random() % 3);
+        exactFive = rule == EXACT_FIVE;
+        renjuRule = rule == RENJU;
+        const int n = 5 + int(random() % 16);
+        searchWindow.side = n;
+        BorderedLine line;
+        // Stones past the border cells: a check that reads beyond them shows.
+        for (int32_t& value : line) value = int(random() % 3) - 1;
+        line[0] = line[1] = line[n + 2] = line[n + 3] = LINE_BORDER;
+        const int density = 3 + int(random() % 5);
+        for (int k = 0; k < n; ++k) {
+            const int draw = int(random() % 10);
+            line[k + LINE_OFFSET] = draw < density ? 1 : draw < density + 2 ? -1 : 0;
+        }
+        if (random() % 3 == 0) { // a diagonal: border cells at both ends of the window
+            const int left = int(random() % (n / 2)), right = int(random() % (n / 2));
+            for (int k = 0; k < left; ++k) line[k + LINE_OFFSET] = LINE_BORDER;
+            for (int k = 0; k < right; ++k) line[n - 1 - k + LINE_OFFSET] = LINE_BORDER;
+        }
+        for (int p = 0; p < n; ++p) {
+            const int v = line[p + LINE_OFFSET];
+            if (v == LINE_BORDER) continue;
+            const PlainChecks plain{line, n, exactModeFor(v), v};
+            const int got[5] = {isFive(p, line), isOverline(p, line), isOpenFour(p, line),
+                                countFours(p, line), findOpenThree(p, line)};
+            const int want[5] = {v ? plain.five(p) : 0, v ? plain.overline(p) : 0,
+                                 v ? plain.openFour(p) : 0, v ? plain.fours(p) : 0,
+                                 v ? plain.openThree(p) : 0};
+            for (int check = 0; check < 5; ++check)
+                ASSERT_EQ(got[check], want[check]) << "check " << check << " trial " << trial
+                                                   << " rule " << rule << " n " << n << " p " << p;
+        }
+    }
 }
 
 } // namespace

@@ -1,10 +1,12 @@
 #include "AI/threats/threatDetection.h"
 
 #include "AI/patterns/boardLines.h"
+#include "AI/rules/lineChecks.h"
 #include "protocol/settings.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -339,6 +341,108 @@ TEST_F(ThreatDetection, BuildLineBoardMatchesTheBoardLinesEverywhere) {
                 }
             }
         }
+    }
+}
+
+// The scan written from its case tables on a bordered copy of the line.
+int plainScan(const BorderedLine& line, int p) {
+    const int n = searchWindow.side;
+    const auto c = [&line](int k) { return line[k + LINE_OFFSET]; };
+    const int v = c(p);
+    if (v == 0) return 0;
+    const bool exact = exactModeFor(v);
+    const auto own = [&](int k) { return c(k) == v; };
+    for (int s = std::max(p - 4, 0); s <= std::min(p, n - 5); ++s) {
+        int count = 0, g = -1;
+        for (int k = 0; k < 5; ++k) {
+            count += own(s + k);
+            if (c(s + k) == 0) g = k;
+        }
+        if (count != 4 || g < 0 || (exact && (own(s - 1) || own(s + 5)))) continue;
+        switch (g) {
+        case 0:
+            if (exact) return c(s + 5) == 0 && !own(s + 6) ? twoCells(s, s + 5) : single(s);
+            return c(s + 5) == 0 ? twoCells(s + 5, s) : single(s);
+        case 1:
+            return (exact ? s <= 8 : s <= n - 7) && c(s + 5) == 0 && own(s + 6) &&
+                           !(exact && own(s + 7)) && p >= s + 2
+                       ? twoCells(s + 5, s + 1)
+                       : single(s + 1);
+        case 2:
+            return (exact ? s <= 7 : s <= n - 8) && c(s + 5) == 0 && own(s + 6) && own(s + 7) &&
+                           !(exact && own(s + 8)) && p >= s + 3
+                       ? twoCells(s + 5, s + 2)
+                       : single(s + 2);
+        case 3:
+            return (exact ? s <= 6 : s <= n - 9) && c(s + 5) == 0 && own(s + 6) && own(s + 7) &&
+                           own(s + 8) && !(exact && own(s + 9)) && p == s + 4
+                       ? twoCells(s + 5, s + 3)
+                       : single(s + 3);
+        default:
+            return c(s - 1) == 0 && !(exact && own(s - 2)) ? twoCells(s + 4, s - 1) : single(s + 4);
+        }
+    }
+    return 0;
+}
+
+// fourThreatAt from plainScan and the cell mapping of each line.
+int plainThreat(const LineBoard& lines, int i, int j) {
+    int results[LINE_DIRECTIONS], cells[LINE_DIRECTIONS];
+    for (int d = 0; d < LINE_DIRECTIONS; ++d) {
+        BorderedLine line;
+        results[d] = plainScan(line, readCellLine(lines, i, j, d, line));
+        int ci, cj;
+        lineCell(i, j, d, results[d] & 0xFF, ci, cj);
+        cells[d] = moveNumber(ci, cj);
+    }
+    for (int d = 0; d < LINE_DIRECTIONS; ++d)
+        if (results[d] >= LINE_DOUBLE) return THREAT_WIN + cells[d];
+    int first = -1, count = 0;
+    for (int d = 0; d < LINE_DIRECTIONS; ++d)
+        if (results[d] != 0) count++, first = first < 0 ? d : first;
+    if (count == 0) return 0;
+    return (count == 1 ? THREAT_FOUR : THREAT_WIN) + cells[first];
+}
+
+// The engine reads the lines in place: whatever the LineBoard holds beyond
+// the lines in use must not change an answer.
+TEST_F(ThreatDetection, AgreesWithThePlainScanWhateverLiesBeyondTheLines) {
+    std::mt19937 random(17);
+    for (int trial = 0; trial < 400; ++trial) {
+        setRule(Rule(random() % 3));
+        const int side = trial % 2 ? 15 : 5 + int(random() % 16);
+        searchWindow.side = side;
+        Board board{};
+        const int density = 2 + int(random() % 5);
+        for (int i = 0; i < side; ++i)
+            for (int j = 0; j < side; ++j) {
+                const int draw = int(random() % 10);
+                board.cells[boardIndex(i, j)] = draw < density ? 1 : draw < 2 * density ? -1 : 0;
+            }
+        LineBoard lines;
+        for (int32_t& value : lines.values) value = int(random() % 3) - 1;
+        buildLineBoard(lines, board);
+        int kept[2] = {0, 0}, colourCode[2] = {0, 0};
+        bool decided[2] = {false, false};
+        for (int i = 0; i < side; ++i) {
+            for (int j = 0; j < side; ++j) {
+                const int expected = plainThreat(lines, i, j);
+                ASSERT_EQ(fourThreatAt(i, j, lines), expected)
+                    << "trial " << trial << " side " << side << " cell " << i << "," << j;
+                const int v = lineStone(lines, i, j);
+                if (v == 0 || expected == 0) continue;
+                const int plane = v > 0 ? 0 : 1;
+                if (decided[plane]) continue;
+                if (expected >= THREAT_WIN || (kept[plane] != 0 && kept[plane] != expected)) {
+                    colourCode[plane] = expected + (expected >= THREAT_WIN ? 0 : THREAT_WIN);
+                    decided[plane] = true;
+                } else {
+                    colourCode[plane] = kept[plane] = expected;
+                }
+            }
+        }
+        EXPECT_EQ(findFourThreats(lines, 1), colourCode[0]) << "trial " << trial;
+        EXPECT_EQ(findFourThreats(lines, -1), colourCode[1]) << "trial " << trial;
     }
 }
 
