@@ -115,13 +115,19 @@ void markAround(const Board& board, int i, int j, uint8_t* marks) {
 // recomputes its two scores and classes from all four stored codes.
 void rescoreCell(const Board& board, int i, int j, unsigned directions) {
     const int cell = boardIndex(i, j);
+    bool changed = false;
     for (int d = 0; d < DIRECTIONS; ++d) {
         if (!(directions & (1u << d))) continue;
         int32_t codes[2];
         classifyEmptyCell(board, i, j, d, codes);
+        changed |=
+            codes[0] != linePatternCodes[0][cell][d] || codes[1] != linePatternCodes[1][cell][d];
         linePatternCodes[0][cell][d] = codes[0];
         linePatternCodes[1][cell][d] = codes[1];
     }
+    // The scores and classes are a function of the four codes of each plane
+    // (zero codes give zero scores, as the zeroed tables hold): same codes, same values.
+    if (!changed) return;
     const LineCounts black = countLines(linePatternCodes[0][cell]);
     const LineCounts white = countLines(linePatternCodes[1][cell]);
     candidateScores[0][cell] = CANDIDATE_SCORE_SCALE * (attack(black, 1) + defence(white));
