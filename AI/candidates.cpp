@@ -2,6 +2,7 @@
 
 #include "protocol/settings.h"
 
+#include <algorithm>
 #include <cstring>
 
 int32_t candidateScores[2][BOARD_CELLS];
@@ -147,26 +148,42 @@ void clearCandidateTables() {
 
 void scoreCandidates(Board& board) {
     const int n = searchWindow.side;
-    // Bit d: direction d of the cell is to be classified again.
-    uint8_t marks[BOARD_CELLS] = {};
-    bool changed = false;
+    // Bit d: direction d of the cell is to be classified again. Rows are
+    // looked at eight marks at a time, hence the spare bytes at the end.
+    constexpr int MARK_CHUNK = 8;
+    uint8_t marks[BOARD_CELLS + MARK_CHUNK] = {};
+    int firstRow = n, lastRow = -1;
     for (int i = 0; i < n; ++i) {
+        const int rowStart = boardIndex(i, 0);
+        if (std::memcmp(board.cells + rowStart, lastScoredBoard + rowStart, n * sizeof(int32_t)) ==
+            0)
+            continue;
         for (int j = 0; j < n; ++j) {
-            const int cell = boardIndex(i, j);
+            const int cell = rowStart + j;
             if (board.cells[cell] == lastScoredBoard[cell]) continue;
-            changed = true;
             marks[cell] = (1u << DIRECTIONS) - 1;
             markAround(board, i, j, marks);
             lastScoredBoard[cell] = board.cells[cell];
         }
+        firstRow = std::min(firstRow, i);
+        lastRow = i;
     }
-    if (!changed) return;
+    if (lastRow < 0) return;
     // Each cell's new codes depend only on the Board, so the order of the
-    // rescoring does not matter.
-    for (int i = 0; i < n; ++i) {
-        for (int j = 0; j < n; ++j) {
-            const int cell = boardIndex(i, j);
-            if (marks[cell] != 0 && board.cells[cell] == 0) rescoreCell(board, i, j, marks[cell]);
+    // rescoring does not matter. The walks reach MARK_REACH rows either side.
+    const int fromRow = std::max(0, firstRow - MARK_REACH);
+    const int toRow = std::min(n - 1, lastRow + MARK_REACH);
+    for (int i = fromRow; i <= toRow; ++i) {
+        for (int j = 0; j < n; j += MARK_CHUNK) {
+            uint64_t chunk;
+            std::memcpy(&chunk, marks + boardIndex(i, j), sizeof chunk);
+            if (chunk == 0) continue;
+            const int end = std::min(j + MARK_CHUNK, n);
+            for (int k = j; k < end; ++k) {
+                const int cell = boardIndex(i, k);
+                if (marks[cell] != 0 && board.cells[cell] == 0)
+                    rescoreCell(board, i, k, marks[cell]);
+            }
         }
     }
 }
