@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 
 int nodeCount = 0;
 int plyCount = 0;
@@ -38,21 +39,15 @@ inline int candidateMove(int64_t slot) {
     return static_cast<int>(slot & 0xFFFF);
 }
 
-// Inserts before the first slot whose key is less than or equal to `key`; the
-// last of the `width` slots falls off.
-inline void insertCandidate(CandidateList& list, int width, int key, int m) {
-    const int64_t packed = packCandidate(key, m);
-    if (list.slot[width - 1] > packed) return; // the list is full of better keys
-    int lo = 0, hi = width - 1;                // first slot below packed lies in [lo, hi]
-    while (lo < hi) {
-        const int mid = (lo + hi) / 2;
-        if (list.slot[mid] < packed)
-            hi = mid;
-        else
-            lo = mid + 1;
-    }
-    std::memmove(&list.slot[lo + 1], &list.slot[lo], sizeof(int64_t) * (width - 1 - lo));
-    list.slot[lo] = packed;
+// Fills the list with the `width` largest of `count` packed candidates,
+// largest first. That is the list that inserting them one by one builds
+// (each before the first slot with a key less than or equal to its own, the
+// last slot falling off): no two candidates share a packed value.
+void keepBest(int64_t* packed, int count, int width, CandidateList& list) {
+    const int kept = std::min(count, width);
+    if (count > kept) std::nth_element(packed, packed + kept - 1, packed + count, std::greater<>());
+    std::sort(packed, packed + kept, std::greater<>());
+    std::copy(packed, packed + kept, list.slot);
 }
 
 // Line cell at position x, the border for every position beyond the array.
@@ -114,24 +109,27 @@ struct ScoredCells {
     int32_t score[BOARD_CELLS];
 };
 
-// Inserts one cell with working score w; returns false when w ends the node
-// as a five (a cell other than the hint at FIVE_SCORE or more).
-inline bool selectCell(int m, int w, int hint, int width, CandidateList& list) {
+// The packed list entry of cell m with working score w, or false when w
+// ends the node as a five (a cell other than the hint at FIVE_SCORE or more).
+inline bool candidateEntry(int m, int w, int hint, int64_t& entry) {
     if (m == hint)
-        insertCandidate(list, width, HINT_KEY, m);
+        entry = packCandidate(HINT_KEY, m);
     else if (w >= FIVE_SCORE)
         return false;
     else
-        insertCandidate(list, width, w - KEY_OFFSET, m);
+        entry = packCandidate(w - KEY_OFFSET, m);
     return true;
 }
 
 // Without a threat cell the working scores are the candidate scores.
-int selectCandidates(const ScoredCells& scored, int hint, int width, CandidateList& list) {
+[[gnu::noinline]] int selectCandidates(const ScoredCells& scored, int hint, int width,
+                                       CandidateList& list) {
+    int64_t packed[BOARD_CELLS];
     for (int k = 0; k < scored.count; ++k) {
         const int m = scored.move[k] & ~FOUR_FLAG;
-        if (!selectCell(m, scored.score[k], hint, width, list)) return m;
+        if (!candidateEntry(m, scored.score[k], hint, packed[k])) return m;
     }
+    keepBest(packed, scored.count, width, list);
     return -1;
 }
 
@@ -147,6 +145,8 @@ int selectCandidates(const ScoredCells& scored, int hint, int width, CandidateLi
     const int32_t* scores = candidateScores[planeOf(-opponent)];
     int workingScore[BOARD_CELLS];
     uint8_t fourFlag[BOARD_CELLS];
+    int64_t packed[BOARD_CELLS];
+    int count = 0;
     for (int j = 0; j < n; ++j) {
         for (int i = 0, m = j * n, bi = j; i < n; ++i, ++m, bi += BOARD_STRIDE) {
             workingScore[m] = board.cells[bi] == 0 ? scores[bi] : 0;
@@ -161,9 +161,11 @@ int selectCandidates(const ScoredCells& scored, int hint, int width, CandidateLi
             if (board.cells[bi] != 0) continue;
             const int w = workingScore[m] + (fourFlag[m] ? FOUR_BONUS : -NON_DEFENCE_PENALTY);
             if (w <= 0) continue;
-            if (!selectCell(m, w, hint, width, list)) return m;
+            if (!candidateEntry(m, w, hint, packed[count])) return m;
+            ++count;
         }
     }
+    keepBest(packed, count, width, list);
     return -1;
 }
 
