@@ -83,3 +83,14 @@ TEST(PatternTable, MirroredConfigurationsAgree) {
                         << "table " << t << " f " << f << " c " << c << " pattern " << pattern;
             }
 }
+
+TEST(PatternTable, BothTablesEqualAnIndependentBuildOfTheRule) {
+    // FNV-1a over the free table then the exact table, as a separate generator
+    // written straight from the table rule (recursing over cell strings, not
+    // bit masks) produced them. A change that keeps the byte counts but moves
+    // entries shows up here.
+    uint32_t hash = 2166136261u;
+    for (const auto& table : patternTable)
+        for (uint8_t b : table) hash = (hash ^ b) * 16777619u;
+    EXPECT_EQ(hash, 0x1aa457fcu);
+}
