@@ -4,7 +4,7 @@
 #include "protocol/settings.h"
 
 #include <algorithm>
-#include <bit>
+#include <array>
 
 int linePosition(int i, int j, int d) {
     switch (d) {
@@ -85,28 +85,44 @@ namespace {
 // Board index step from one line position to the next, per direction.
 constexpr int LINE_STEP[DIRECTIONS] = {1, BOARD_STRIDE, 1 - BOARD_STRIDE, -BOARD_STRIDE - 1};
 
-// The cells of one side of a line, up to `reach` of them (the window's edge
-// plays the border), as masks with the first cell in bit 0.
-struct SideCells {
-    int black = 0, white = 0;
-};
+// One side of a line, the nearest cell first, as 2 bits a cell: a cell's
+// value masked to its low two bits (0 empty, 1 a +1 stone, 3 a -1 stone), or
+// CELL_BEYOND for a cell outside the window.
+constexpr int CELL_BITS = 2;
+constexpr int CELL_BEYOND = 2;
+constexpr int SIDE_CODES = 1 << (CELL_BITS * PATTERN_SIDE_MAX);
+constexpr int ALL_BEYOND = 0x2AA; // CELL_BEYOND in each of the five cells
 
-inline SideCells readSide(const int32_t* at, int step, int reach) {
-    SideCells side;
-    for (int c = 0; c < reach; ++c) {
-        const int32_t v = at[(c + 1) * step];
-        side.black |= int(v > 0) << c;
-        side.white |= int(v < 0) << c;
+inline int readSide(const int32_t* at, int step, int reach) {
+    int code = 0;
+    for (int c = 0; c < reach; ++c) code |= (at[(c + 1) * step] & 3) << (CELL_BITS * c);
+    return code | ((ALL_BEYOND << (CELL_BITS * reach)) & (SIDE_CODES - 1));
+}
+
+// classifyLine's scan of one side for a stone of each colour (index: plane),
+// per side code: the cells up to the first one that is neither own nor empty
+// in bits 5-7, and which of them hold own stones in bits 0-4, the nearest
+// cell lowest, or highest for `nearestHigh`.
+constexpr int SCAN_COUNT_SHIFT = 5;
+constexpr auto sideScans(bool nearestHigh) {
+    std::array<std::array<uint8_t, 2>, SIDE_CODES> scans{};
+    for (int code = 0; code < SIDE_CODES; ++code) {
+        for (int plane = 0; plane < 2; ++plane) {
+            const int own = plane == 0 ? 1 : 3;
+            int c = 0, bits = 0;
+            for (; c < PATTERN_SIDE_MAX; ++c) {
+                const int cell = (code >> (CELL_BITS * c)) & 3;
+                if (cell != 0 && cell != own) break;
+                const int bit = cell == own;
+                bits = nearestHigh ? bits << 1 | bit : bits | bit << c;
+            }
+            scans[code][plane] = uint8_t(c << SCAN_COUNT_SHIFT | bits);
+        }
     }
-    return side;
+    return scans;
 }
-
-// The first `length` bits of `bits` in reverse order.
-constexpr uint8_t REVERSED5[32] = {0, 16, 8, 24, 4, 20, 12, 28, 2, 18, 10, 26, 6, 22, 14, 30,
-                                   1, 17, 9, 25, 5, 21, 13, 29, 3, 19, 11, 27, 7, 23, 15, 31};
-inline int reverseBits(int bits, int length) {
-    return REVERSED5[bits] >> (PATTERN_SIDE_MAX - length);
-}
+constexpr auto AHEAD_SCANS = sideScans(true);
+constexpr auto BEHIND_SCANS = sideScans(false);
 
 inline int32_t lookUpCode(int table, int f, int left, int c, int right) {
     const uint8_t b = patternTable[table][patternIndex(f, c, left << c | right)];
@@ -135,23 +151,15 @@ void classifyEmptyCell(const Board& board, int i, int j, int d, int32_t (&codes)
     }
     const int step = LINE_STEP[d];
     const int32_t* at = board.cells + boardIndex(i, j);
-    const int reachAfter = std::min(after, PATTERN_SIDE_MAX);
-    const int reachBefore = std::min(before, PATTERN_SIDE_MAX);
-    const SideCells ahead = readSide(at, step, reachAfter);
-    const SideCells behind = readSide(at, -step, reachBefore);
-    // As classifyLine scans: each side up to its reach, stopping before the
-    // first opponent stone; the cells after the stone give the pattern's low
-    // bits with the nearest cell highest, the cells before it the high bits
-    // with the nearest cell lowest.
-    auto code = [&](int table, int aheadOwn, int aheadOther, int behindOwn, int behindOther) {
-        const int c = std::countr_zero(unsigned(aheadOther | 1 << reachAfter));
-        const int f = std::countr_zero(unsigned(behindOther | 1 << reachBefore));
-        const int right = reverseBits(aheadOwn & ((1 << c) - 1), c);
-        const int left = behindOwn & ((1 << f) - 1);
-        return lookUpCode(table, f, left, c, right);
-    };
-    // Under Renju only the first player's overlines fail to win.
-    codes[0] =
-        code(int(exactFive) | int(renjuRule), ahead.black, ahead.white, behind.black, behind.white);
-    codes[1] = code(int(exactFive), ahead.white, ahead.black, behind.white, behind.black);
+    const int ahead = readSide(at, step, std::min(after, PATTERN_SIDE_MAX));
+    const int behind = readSide(at, -step, std::min(before, PATTERN_SIDE_MAX));
+    for (int plane = 0; plane < 2; ++plane) {
+        const int a = AHEAD_SCANS[ahead][plane];
+        const int b = BEHIND_SCANS[behind][plane];
+        const int c = a >> SCAN_COUNT_SHIFT, right = a & 0x1F;
+        const int f = b >> SCAN_COUNT_SHIFT, left = b & 0x1F;
+        // Under Renju only the first player's overlines fail to win.
+        const int table = int(exactFive) | (int(renjuRule) & int(plane == 0));
+        codes[plane] = lookUpCode(table, f, left, c, right);
+    }
 }
