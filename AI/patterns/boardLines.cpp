@@ -38,46 +38,54 @@ bool lineCell(int i, int j, int d, int k, int& ci, int& cj) {
     return ci >= 0 && ci < n;
 }
 
+namespace {
+
+// Copies `count` cells, `step` apart on the Board, to consecutive line positions.
+inline void copyCells(int32_t* __restrict out, const int32_t* __restrict from, int step,
+                      int count) {
+    for (int k = 0; k < count; ++k) out[k] = from[k * step];
+}
+
+} // namespace
+
 int readBoardLine(const Board& board, int i, int j, int d, BorderedLine& line) {
     const int n = searchWindow.side;
     int32_t* out = line.data() + LINE_OFFSET;
-    out[-2] = out[-1] = LINE_BORDER;
-    out[n] = out[n + 1] = LINE_BORDER;
     const int32_t* cells = board.cells;
+    // Rows and columns are copied BOARD_STRIDE cells long and diagonals start
+    // from BOARD_STRIDE border cells: a fixed count is cheaper than n, and the
+    // positions from n on are then set to the border as the line requires.
     switch (d) {
-    case 0: {
-        const int32_t* row = cells + boardIndex(i, 0);
-        for (int k = 0; k < n; ++k) out[k] = row[k];
-        return j;
-    }
-    case 1: {
-        const int32_t* column = cells + boardIndex(0, j);
-        for (int k = 0; k < n; ++k) out[k] = column[k * BOARD_STRIDE];
-        return i;
-    }
+    case 0:
+        copyCells(out, cells + boardIndex(i, 0), 1, BOARD_STRIDE);
+        break;
+    case 1:
+        copyCells(out, cells + boardIndex(0, j), BOARD_STRIDE, BOARD_STRIDE);
+        break;
     case 2: {
         // Position k holds (s - k, k), inside the window for s - n < k <= s.
         const int s = i + j;
         const int first = std::max(0, s - n + 1);
         const int last = std::min(n - 1, s);
-        const int32_t* at = cells + boardIndex(s - first, first);
-        for (int k = 0; k < first; ++k) out[k] = LINE_BORDER;
-        for (int k = first; k <= last; ++k, at += 1 - BOARD_STRIDE) out[k] = *at;
-        for (int k = last + 1; k < n; ++k) out[k] = LINE_BORDER;
-        return j;
+        std::fill_n(out, BOARD_STRIDE, LINE_BORDER);
+        copyCells(out + first, cells + boardIndex(s - first, first), 1 - BOARD_STRIDE,
+                  last - first + 1);
+        break;
     }
     default: {
         // Position k holds (e - k, n - 1 - k), inside the window for e - n < k <= e.
         const int e = i - j + n - 1;
         const int first = std::max(0, e - n + 1);
         const int last = std::min(n - 1, e);
-        const int32_t* at = cells + boardIndex(e - first, n - 1 - first);
-        for (int k = 0; k < first; ++k) out[k] = LINE_BORDER;
-        for (int k = first; k <= last; ++k, at -= BOARD_STRIDE + 1) out[k] = *at;
-        for (int k = last + 1; k < n; ++k) out[k] = LINE_BORDER;
-        return n - 1 - j;
+        std::fill_n(out, BOARD_STRIDE, LINE_BORDER);
+        copyCells(out + first, cells + boardIndex(e - first, n - 1 - first), -BOARD_STRIDE - 1,
+                  last - first + 1);
+        break;
     }
     }
+    out[-2] = out[-1] = LINE_BORDER;
+    out[n] = out[n + 1] = LINE_BORDER;
+    return linePosition(i, j, d);
 }
 
 namespace {
