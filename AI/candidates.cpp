@@ -3,6 +3,7 @@
 #include "protocol/settings.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 int32_t candidateScores[2][BOARD_CELLS];
@@ -20,69 +21,69 @@ constexpr int WALK_STEPS[DIRECTIONS][2][2] = {
     {{1, 1}, {-1, -1}},
 };
 
-// Pattern counts of one colour over the four lines of a cell.
-struct LineCounts {
-    int openOnes = 0, twos = 0, openTwos = 0, threes = 0, openThrees = 0;
-    int fours = 0, openFours = 0, fives = 0, overlines = 0;
+// A colour's terms over the four lines of a cell. attack and defence hold
+// the parts of the two formulas that are sums over the lines (their weights
+// per counter are in lineTerms); the counters kept are those that the other
+// parts test.
+struct LineTerms {
+    int attack = 0, defence = 0;
+    int openThrees = 0, fours = 0, fives = 0, overlines = 0;
     int cls = CLASS_NONE;
 };
 
-LineCounts countLines(const int32_t (&codes)[DIRECTIONS]) {
-    LineCounts n;
-    for (const int32_t code : codes) {
-        switch (patternRank(code)) {
-        case OPEN_ONE:
-            ++n.openOnes;
-            break;
-        case TWO:
-            ++n.twos;
-            break;
-        case OPEN_TWO:
-            ++n.openTwos;
-            break;
-        case THREE:
-            ++n.threes;
-            break;
-        case OPEN_THREE:
-            ++n.openThrees;
-            break;
-        case FOUR:
-            n.fours += patternCount(code);
-            n.cls = CLASS_FOUR;
-            break;
-        case OPEN_FOUR:
-            ++n.openFours;
-            ++n.fours;
-            n.cls = CLASS_OPEN_FOUR;
-            break;
-        case FIVE:
-            ++n.fives;
-            n.cls = CLASS_FIVE;
-            break;
-        case OVERLINE:
-            ++n.overlines;
-            break;
-        default:
-            break;
-        }
+// What one line adds to a cell's LineTerms, indexed by rank * 4 + count.
+constexpr int TERMS_INDEX_RANK = 4;
+constexpr auto LINE_TERMS = [] {
+    std::array<LineTerms, 16 * TERMS_INDEX_RANK> table{};
+    for (int count = 0; count < TERMS_INDEX_RANK; ++count) {
+        auto at = [&](int rank) -> LineTerms& { return table[rank * TERMS_INDEX_RANK + count]; };
+        // Counter by counter: openOnes 1 / 0 (attack / defence weight),
+        // twos 1 / 0, openTwos 5 / 1, threes 10 / 1, openThrees 12 / 6,
+        // fours 16 / 11, openFours 6000 / 3000 (3000 x 2 and 1500 x 2),
+        // fives 1000000 / 50000.
+        at(OPEN_ONE).attack = 1;
+        at(TWO).attack = 1;
+        at(OPEN_TWO) = {.attack = 5, .defence = 1};
+        at(THREE) = {.attack = 10, .defence = 1};
+        at(OPEN_THREE) = {.attack = 12, .defence = 6, .openThrees = 1};
+        // A four counts its count (two fives on one line count two).
+        at(FOUR) = {.attack = 16 * count, .defence = 11 * count, .fours = count, .cls = CLASS_FOUR};
+        // An open four is also one four.
+        at(OPEN_FOUR) = {
+            .attack = 16 + 6000, .defence = 11 + 3000, .fours = 1, .cls = CLASS_OPEN_FOUR};
+        at(FIVE) = {.attack = 1000000, .defence = 50000, .fives = 1, .cls = CLASS_FIVE};
+        at(OVERLINE).overlines = 1;
     }
-    return n;
+    return table;
+}();
+
+LineTerms lineTerms(const int32_t (&codes)[DIRECTIONS]) {
+    LineTerms sum;
+    for (const int32_t code : codes) {
+        const LineTerms& t = LINE_TERMS[patternRank(code) * TERMS_INDEX_RANK + patternCount(code)];
+        sum.attack += t.attack;
+        sum.defence += t.defence;
+        sum.openThrees += t.openThrees;
+        sum.fours += t.fours;
+        sum.fives += t.fives;
+        sum.overlines += t.overlines;
+        // The last direction with a four, an open four or a five sets the class.
+        if (t.cls != CLASS_NONE) sum.cls = t.cls;
+    }
+    return sum;
 }
 
-int attack(const LineCounts& n, int colour) {
+int attack(const LineTerms& n, int colour) {
     if (renjuRule && colour == 1 && n.fives == 0 &&
         (n.openThrees >= 2 || n.fours >= 2 || n.overlines > 0))
         return RENJU_FORBIDDEN_ATTACK;
-    const int base = n.openOnes + n.twos + 5 * n.openTwos + 10 * n.threes + 12 * n.openThrees +
-                     100 * (n.openThrees >= 2) + 16 * n.fours;
-    return base + 3000 * ((n.fours > 0 && n.openThrees > 0) + 2 * n.openFours) +
-           4000 * (n.fours >= 2) + 1000000 * n.fives;
+    return n.attack + 100 * (n.openThrees >= 2) + 3000 * (n.fours > 0 && n.openThrees > 0) +
+           4000 * (n.fours >= 2);
 }
 
-int defence(const LineCounts& n) {
-    return n.openTwos + n.threes + 6 * n.openThrees + 15 * (n.openThrees >= 2) + 11 * n.fours +
-           1500 * ((n.fours > 0 && n.openThrees > 0) + 2 * n.openFours) + 2000 * (n.fours >= 2) +
-           50000 * n.fives;
+int defence(const LineTerms& n) {
+    return n.defence + 15 * (n.openThrees >= 2) + 1500 * (n.fours > 0 && n.openThrees > 0) +
+           2000 * (n.fours >= 2);
 }
 
 // Walks up to MARK_REACH cells each way along every direction from a changed
@@ -129,8 +130,8 @@ void rescoreCell(const Board& board, int i, int j, unsigned directions) {
     // The scores and classes are a function of the four codes of each plane
     // (zero codes give zero scores, as the zeroed tables hold): same codes, same values.
     if (!changed) return;
-    const LineCounts black = countLines(linePatternCodes[0][cell]);
-    const LineCounts white = countLines(linePatternCodes[1][cell]);
+    const LineTerms black = lineTerms(linePatternCodes[0][cell]);
+    const LineTerms white = lineTerms(linePatternCodes[1][cell]);
     candidateScores[0][cell] = CANDIDATE_SCORE_SCALE * (attack(black, 1) + defence(white));
     candidateScores[1][cell] = CANDIDATE_SCORE_SCALE * (attack(white, -1) + defence(black));
     candidateClasses[0][cell] = black.cls;
