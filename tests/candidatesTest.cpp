@@ -412,3 +412,214 @@ TEST_F(CandidatesTest, IncrementalScoresMatchAFreshCall) {
         EXPECT_GT(compared, 0);
     }
 }
+
+namespace {
+
+// The scoring read plainly, one step after another, with trial stones on the
+// Board and lines built cell by cell: the incremental tables must agree with
+// it after every call, bit for bit.
+struct PlainScoring {
+    int32_t scores[2][BOARD_CELLS];
+    int32_t classes[2][BOARD_CELLS];
+    int32_t codes[2][BOARD_CELLS][DIRECTIONS];
+    int32_t last[BOARD_CELLS];
+
+    void clear() { std::memset(this, 0, sizeof(*this)); }
+
+    static int buildLine(const Board& board, int i, int j, int d, BorderedLine& line) {
+        const int n = searchWindow.side;
+        line.fill(LINE_BORDER);
+        for (int k = 0; k < n; ++k) {
+            int ci, cj;
+            if (d == 0) {
+                ci = i, cj = k;
+            } else if (d == 1) {
+                ci = k, cj = j;
+            } else if (d == 2) {
+                ci = i + j - k, cj = k;
+            } else {
+                ci = i - j + n - 1 - k, cj = n - 1 - k;
+            }
+            if (ci >= 0 && ci < n && cj >= 0 && cj < n)
+                line[k + LINE_OFFSET] = board.cells[boardIndex(ci, cj)];
+        }
+        return d == 0 ? j : d == 1 ? i : d == 2 ? j : n - 1 - j;
+    }
+
+    struct Counts {
+        int openOnes = 0, twos = 0, openTwos = 0, threes = 0, openThrees = 0, fours = 0,
+            openFours = 0, fives = 0, overlines = 0, cls = CLASS_NONE;
+    };
+
+    static Counts count(const int32_t (&lineCodes)[DIRECTIONS]) {
+        Counts n;
+        for (int d = 0; d < DIRECTIONS; ++d) {
+            const int rank = (lineCodes[d] >> 16) & 0xF, number = lineCodes[d] & 0xF;
+            if (rank == OPEN_ONE) n.openOnes += 1;
+            if (rank == TWO) n.twos += 1;
+            if (rank == OPEN_TWO) n.openTwos += 1;
+            if (rank == THREE) n.threes += 1;
+            if (rank == OPEN_THREE) n.openThrees += 1;
+            if (rank == FOUR) n.fours += number, n.cls = CLASS_FOUR;
+            if (rank == OPEN_FOUR) n.openFours += 1, n.fours += 1, n.cls = CLASS_OPEN_FOUR;
+            if (rank == FIVE) n.fives += 1, n.cls = CLASS_FIVE;
+            if (rank == OVERLINE) n.overlines += 1;
+        }
+        return n;
+    }
+
+    static int64_t attack(const Counts& n, int colour) {
+        if (renjuRule && colour == 1 && n.fives == 0 &&
+            (n.openThrees >= 2 || n.fours >= 2 || n.overlines > 0))
+            return -100000;
+        const int64_t base = n.openOnes + n.twos + 5 * n.openTwos + 10 * n.threes +
+                             12 * n.openThrees + 100 * (n.openThrees >= 2 ? 1 : 0) + 16 * n.fours;
+        return base + 3000 * (((n.fours > 0 && n.openThrees > 0) ? 1 : 0) + 2 * n.openFours) +
+               4000 * (n.fours >= 2 ? 1 : 0) + 1000000 * int64_t(n.fives);
+    }
+
+    static int64_t defence(const Counts& n) {
+        return n.openTwos + n.threes + 6 * n.openThrees + 15 * (n.openThrees >= 2 ? 1 : 0) +
+               11 * n.fours +
+               1500 * (((n.fours > 0 && n.openThrees > 0) ? 1 : 0) + 2 * n.openFours) +
+               2000 * (n.fours >= 2 ? 1 : 0) + 50000 * int64_t(n.fives);
+    }
+
+    void run(Board& board) {
+        const int n = searchWindow.side;
+        static constexpr int steps[DIRECTIONS][2][2] = {
+            {{0, 1}, {0, -1}}, {{1, 0}, {-1, 0}}, {{-1, 1}, {1, -1}}, {{1, 1}, {-1, -1}}};
+        bool marks[BOARD_CELLS][DIRECTIONS] = {};
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j < n; ++j) {
+                if (board.cells[boardIndex(i, j)] == last[boardIndex(i, j)]) continue;
+                for (int d = 0; d < DIRECTIONS; ++d) marks[boardIndex(i, j)][d] = true;
+                for (int d = 0; d < DIRECTIONS; ++d) {
+                    for (int way = 0; way < 2; ++way) {
+                        int remembered = 0;
+                        for (int s = 1; s <= 5; ++s) {
+                            const int ci = i + s * steps[d][way][0], cj = j + s * steps[d][way][1];
+                            if (ci < 0 || ci >= n || cj < 0 || cj >= n) break;
+                            const int v = board.cells[boardIndex(ci, cj)];
+                            if (v != 0 && remembered == 0) remembered = v;
+                            if (v != 0 && v != remembered) break;
+                            marks[boardIndex(ci, cj)][d] = true;
+                        }
+                    }
+                }
+            }
+        }
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j < n; ++j) {
+                const int cell = boardIndex(i, j);
+                last[cell] = board.cells[cell];
+                const bool any =
+                    marks[cell][0] || marks[cell][1] || marks[cell][2] || marks[cell][3];
+                if (board.cells[cell] != 0 || !any) continue;
+                for (int d = 0; d < DIRECTIONS; ++d) {
+                    if (!marks[cell][d]) continue;
+                    board.cells[cell] = 1;
+                    board.count += 1;
+                    BorderedLine line;
+                    const int p = buildLine(board, i, j, d, line);
+                    codes[0][cell][d] = classifyLine(p, line);
+                    board.cells[cell] = -1;
+                    line[p + LINE_OFFSET] = -1;
+                    codes[1][cell][d] = classifyLine(p, line);
+                    board.cells[cell] = 0;
+                    board.count -= 1;
+                }
+                const Counts black = count(codes[0][cell]), white = count(codes[1][cell]);
+                scores[0][cell] = int32_t(5 * (attack(black, 1) + defence(white)));
+                scores[1][cell] = int32_t(5 * (attack(white, -1) + defence(black)));
+                classes[0][cell] = black.cls;
+                classes[1][cell] = white.cls;
+            }
+        }
+    }
+
+    bool sameAsTables() const {
+        return std::memcmp(scores, candidateScores, sizeof(scores)) == 0 &&
+               std::memcmp(classes, candidateClasses, sizeof(classes)) == 0 &&
+               std::memcmp(codes, linePatternCodes, sizeof(codes)) == 0 &&
+               std::memcmp(last, lastScoredBoard, sizeof(last)) == 0;
+    }
+};
+
+} // namespace
+
+// Calls as a search makes them: stones placed and taken back along one line of
+// play, jumps to another branch, and now and then a stone changed anywhere;
+// with the first player's stones crowded so that fours, fives, overlines and
+// Renju's forbidden shapes occur.
+TEST_F(CandidatesTest, TablesMatchAPlainReadingAfterEveryCall) {
+    struct Case {
+        unsigned seed;
+        int side;
+        bool exact, renju;
+    };
+    const Case cases[] = {
+        {21, 15, false, false}, {22, 15, true, false},  {23, 15, false, true},
+        {24, 5, false, false},  {25, 6, false, true},   {26, 20, false, true},
+        {27, 20, true, false},  {28, 11, false, false}, {29, 19, false, true},
+    };
+    static PlainScoring plain;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.seed);
+        searchWindow.side = c.side;
+        exactFive = c.exact;
+        renjuRule = c.renju;
+        const int n = c.side;
+        board = Board{};
+        clearCandidateTables();
+        plain.clear();
+        std::mt19937 rng(c.seed);
+        std::vector<int> line; // Board indices placed along the current line of play
+        auto nearCell = [&](int& i, int& j) {
+            for (int tries = 0; tries < 50; ++tries) {
+                if (line.empty() || rng() % 4 == 0) {
+                    i = int(rng() % n), j = int(rng() % n);
+                } else {
+                    const int from = line[rng() % line.size()];
+                    i = from / BOARD_STRIDE + int(rng() % 5) - 2;
+                    j = from % BOARD_STRIDE + int(rng() % 5) - 2;
+                }
+                if (i >= 0 && i < n && j >= 0 && j < n && board.cells[boardIndex(i, j)] == 0)
+                    return true;
+            }
+            return false;
+        };
+        for (int call = 0; call < 400; ++call) {
+            const int kind = int(rng() % 10);
+            if (kind < 6) {
+                // One step deeper or back, as between a node and its child.
+                if (!line.empty() && (rng() % 3 == 0 || board.count > n * n * 2 / 3)) {
+                    set(line.back() / BOARD_STRIDE, line.back() % BOARD_STRIDE, 0);
+                    line.pop_back();
+                } else if (int i, j; nearCell(i, j)) {
+                    set(i, j, (board.count % 2 == 0 || rng() % 3 == 0) ? 1 : -1);
+                    line.push_back(boardIndex(i, j));
+                }
+            } else if (kind < 9) {
+                // Another branch: back a few stones, then down a few others.
+                for (int k = int(rng() % 4); k > 0 && !line.empty(); --k) {
+                    set(line.back() / BOARD_STRIDE, line.back() % BOARD_STRIDE, 0);
+                    line.pop_back();
+                }
+                for (int k = int(rng() % 4); k > 0 && board.count < n * n * 2 / 3; --k) {
+                    if (int i, j; nearCell(i, j)) {
+                        set(i, j, rng() % 2 ? 1 : -1);
+                        line.push_back(boardIndex(i, j));
+                    }
+                }
+            } else if (!line.empty()) {
+                // A stone turned to the other colour.
+                const int at = line[rng() % line.size()];
+                set(at / BOARD_STRIDE, at % BOARD_STRIDE, -board.cells[at]);
+            }
+            plain.run(board);
+            score();
+            ASSERT_TRUE(plain.sameAsTables()) << "call " << call;
+        }
+    }
+}

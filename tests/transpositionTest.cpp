@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -253,4 +256,97 @@ TEST_F(TranspositionTest, PositionKeyIsTheXorOfItsStones) {
     for (int k : {4, 1, 2, 3, 0}) reordered ^= ZobristKeys[k % 2][stones[k]];
     EXPECT_EQ(reordered, before);
     EXPECT_EQ(boardKey(Board{}), 0u);
+}
+
+namespace {
+
+// The table as the rules read on a table whose every byte is zeroed at each
+// new search: a slot not written since then is all zero.
+struct PlainTable {
+    std::unordered_map<uint32_t, TTEntry> written;
+
+    TTEntry slot(uint64_t key) const {
+        const auto it = written.find(keyLo(key) & 0xFFFFFFu);
+        return it == written.end() ? TTEntry{} : it->second;
+    }
+    ProbeResult probe(uint64_t key, int depth, int alpha, int beta) const {
+        const TTEntry e = slot(key);
+        if (e.keyLo != keyLo(key) || e.keyHi != keyHi(key)) return {TT_NO_VALUE, -1};
+        if (e.depth < encodeDepth(depth)) return {TT_NO_VALUE, e.bestMove};
+        if (e.kind == EXACT) return {e.value, -1};
+        if (e.kind == UPPER_BOUND && e.value <= alpha) return {e.value, -1};
+        if (e.kind == LOWER_BOUND && e.value >= beta) return {e.value, -1};
+        return {TT_NO_VALUE, e.bestMove};
+    }
+    void store(uint64_t key, int depth, int value, uint8_t kind, int16_t move) {
+        const TTEntry e = slot(key);
+        if (e.kind != 0 && e.depth > encodeDepth(depth)) return;
+        written[keyLo(key) & 0xFFFFFFu] =
+            TTEntry{keyLo(key), keyHi(key), value, kind, encodeDepth(depth), move};
+    }
+};
+
+} // namespace
+
+// Stores, direct writes through currentSlot under the same rule (as the
+// driver's root entry), probes and new searches in random order, one search
+// filling more slots than the list of used slots holds: every answer and
+// every slot's bytes are those of a table zeroed at each new search.
+TEST_F(TranspositionTest, BehavesAsATableZeroedAtEverySearch) {
+    std::mt19937 rng(5);
+    // Few slots, each shared by positions differing in either key word; key 0
+    // is the empty window's.
+    std::vector<uint64_t> keys = {0, makeKey(0x1u, 0x0u), makeKey(0x0u, 0x1000000u)};
+    for (uint32_t k = 0; keys.size() < 48; ++k)
+        keys.push_back(makeKey(rng() % 3, (rng() % 4) << 24 | (k % 9) * 0x10101u));
+    static PlainTable plain;
+    plain.written.clear();
+    newSearchTables();
+    for (int step = 0; step < 60000; ++step) {
+        const uint64_t key = keys[rng() % keys.size()];
+        const int depth = int(rng() % 40) - 24;
+        const int op = int(rng() % 100);
+        positionKey = key;
+        if (step == 30000) {
+            // A search that used more slots than can be listed, then a new one.
+            for (uint32_t k = 0; k < TT_LISTED_SLOTS + 100; ++k) {
+                positionKey = makeKey(k, k * 31u);
+                storeEntry(1, 1, EXACT, 1);
+            }
+            newSearchTables();
+            plain.written.clear();
+            for (uint32_t k = 0; k < TT_LISTED_SLOTS + 100; k += 101)
+                ASSERT_TRUE(slotIsZero(makeKey(k, k * 31u))) << k;
+            positionKey = key;
+        }
+        if (op < 2) {
+            newSearchTables();
+            plain.written.clear();
+        } else if (op < 40) {
+            const int value = int(rng() % 2001) - 1000;
+            const uint8_t kind = uint8_t(1 + rng() % 3);
+            const int16_t move = int16_t(int(rng() % 401) - 1);
+            if (op < 30) {
+                storeEntry(depth, value, kind, move);
+            } else {
+                TTEntry& e = currentSlot();
+                if (!(e.kind != KIND_UNUSED && e.depth > encodeDepth(depth)))
+                    e = TTEntry{keyLo(key), keyHi(key), value, kind, encodeDepth(depth), move};
+            }
+            plain.store(key, depth, value, kind, move);
+        } else {
+            const int alpha = int(rng() % 2001) - 1000, beta = alpha + int(rng() % 500);
+            const ProbeResult expected = plain.probe(key, depth, alpha, beta);
+            const ProbeResult r = probeEntry(depth, alpha, beta);
+            ASSERT_EQ(r.value, expected.value) << step;
+            ASSERT_EQ(r.hint, expected.hint) << step;
+            ASSERT_EQ(probeRootHint(), plain.probe(key, 100, 0, 0).hint) << step;
+        }
+        const TTEntry slot = plain.slot(key);
+        ASSERT_EQ(std::memcmp(&TranspositionTable[keyLo(key) & TT_INDEX_MASK], &slot, sizeof slot),
+                  0)
+            << step;
+    }
+    for (const auto& [index, entry] : plain.written)
+        ASSERT_EQ(std::memcmp(&TranspositionTable[index], &entry, sizeof entry), 0) << index;
 }
