@@ -72,7 +72,7 @@ fuzz:
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 	mkdir -p $(FUZZ_BUILD)/corpus $(FUZZ_BUILD)/artifacts
 	./$(FUZZ_BUILD)/vorlix-fuzz -fork=$(FUZZ_JOBS) -max_total_time=$(FUZZ_SECONDS) \
-	  -max_len=8192 -timeout=30 -artifact_prefix=$(FUZZ_BUILD)/artifacts/ \
+	  -max_len=8192 -timeout=30 -dict=fuzz/protocol.dict -artifact_prefix=$(FUZZ_BUILD)/artifacts/ \
 	  $(FUZZ_BUILD)/corpus fuzz/corpus
 
 tsan:
