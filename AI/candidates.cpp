@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 int32_t candidateScores[2][BOARD_CELLS];
@@ -152,6 +153,7 @@ void scoreCandidates(Board& board) {
     // Bit d: direction d of the cell is to be classified again. Rows are
     // looked at eight marks at a time, hence the spare bytes at the end.
     constexpr int MARK_CHUNK = 8;
+    static_assert(std::endian::native == std::endian::little);
     uint8_t marks[BOARD_CELLS + MARK_CHUNK] = {};
     int firstRow = n, lastRow = -1;
     for (int i = 0; i < n; ++i) {
@@ -178,12 +180,15 @@ void scoreCandidates(Board& board) {
         for (int j = 0; j < n; j += MARK_CHUNK) {
             uint64_t chunk;
             std::memcpy(&chunk, marks + boardIndex(i, j), sizeof chunk);
-            if (chunk == 0) continue;
-            const int end = std::min(j + MARK_CHUNK, n);
-            for (int k = j; k < end; ++k) {
+            // Visit the marked cells only: byte b of the chunk is the mark of
+            // column j + b (the machine is little-endian, checked above).
+            while (chunk != 0) {
+                const int b = std::countr_zero(chunk) / 8;
+                chunk &= ~(uint64_t{0xFF} << (8 * b));
+                const int k = j + b;
+                if (k >= n) break; // the chunk ran into the next row
                 const int cell = boardIndex(i, k);
-                if (marks[cell] != 0 && board.cells[cell] == 0)
-                    rescoreCell(board, i, k, marks[cell]);
+                if (board.cells[cell] == 0) rescoreCell(board, i, k, marks[cell]);
             }
         }
     }
