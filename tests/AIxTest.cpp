@@ -5,6 +5,7 @@
 #include "protocol/reply.h"
 #include "searchFixture.h"
 
+#include <cmath>
 #include <cstdio>
 #include <regex>
 
@@ -190,4 +191,178 @@ TEST_F(DriverTest, OpponentThreatKeepsOnlyTheDefences) {
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_TRUE(std::regex_match(lines[1], REPORT)) << lines[1];
     EXPECT_TRUE(move == cell(4, 7) || move == cell(8, 7)) << move;
+}
+
+namespace {
+
+// A plain form of the driver, written straight from its steps, over the
+// engine's own node search and threat search: the engine's driver must send
+// the same lines (but for the clock's figures) and choose the same move.
+struct PlainDriver {
+    std::vector<std::string> lines;
+
+    void report(int nodes, bool singleAtDepthZero, int from, int to, int evaluation) {
+        searchStopped = false;
+        char text[200];
+        if (singleAtDepthZero)
+            std::snprintf(text, sizeof text, "MESSAGE Nodes=%d, depth=0, Evaluation=0", nodes);
+        else
+            std::snprintf(text, sizeof text, "MESSAGE Nodes=%d, depth=%d-%d, Evaluation=%d", nodes,
+                          from, to, evaluation);
+        lines.push_back(text);
+    }
+
+    int choose(Board& board) {
+        const int n = searchWindow.side;
+        searchStopped = false;
+        lines.push_back("MESSAGE Expected time=");
+        nodeCount = 0;
+        newSearchTables();
+        widthScaleNum = widthScaleDen = 1;
+        positionKey = 0;
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+                if (const int v = board.cells[20 * i + j])
+                    positionKey ^= ZobristKeys[v == 1 ? 0 : 1][j * n + i];
+        if (board.count == 0) return fallbackMove(board);
+        const int colour = board.count % 2 == 0 ? 1 : -1;
+        int r = threatSearch(board, 1, colour, 8);
+        if (r < n * n) {
+            lines.push_back("MESSAGE Here it is!");
+            return r;
+        }
+        r = threatSearch(board, 1, -colour, 7);
+        const bool oppThreat = r < n * n;
+        int evaluation = -SEARCH_INFINITY, deepest = 0, reportedSel = 0, best = -1;
+        plyCount = selDepth = 0;
+        for (int d = 0; d <= lastNominalDepth; d += 2) {
+            const TTEntry& root = TranspositionTable[keyLo(positionKey) & TT_INDEX_MASK];
+            const bool match = root.keyLo == keyLo(positionKey) && root.keyHi == keyHi(positionKey);
+            const int hint = match ? root.bestMove : -1;
+            uint8_t kind = UPPER_BOUND;
+            int keys[30], moves[30];
+            for (int k = 0; k < 30; ++k) keys[k] = UNSET_KEY, moves[k] = -1;
+            scoreCandidates(board);
+            for (int m = 0; m < n * n; ++m) {
+                const int bi = 20 * (m % n) + m / n;
+                if (board.cells[bi] != 0) continue;
+                if (oppThreat) {
+                    board.cells[bi] = colour;
+                    ++board.count;
+                    r = threatSearch(board, 1, -colour, 7);
+                    board.cells[bi] = 0;
+                    --board.count;
+                    if (r < n * n) continue;
+                }
+                const int score = candidateScores[colour == 1 ? 0 : 1][bi];
+                int key;
+                if (d == 0) {
+                    key = score;
+                } else {
+                    if (score <= 0) continue;
+                    key = m == hint ? 100 : score - 1000000000;
+                }
+                int k = 0;
+                while (k < 30 && keys[k] > key) ++k;
+                if (k == 30) continue;
+                for (int t = 29; t > k; --t) keys[t] = keys[t - 1], moves[t] = moves[t - 1];
+                keys[k] = key, moves[k] = m;
+            }
+            best = moves[0];
+            int count = 0;
+            for (int k = 0; k < 30; ++k)
+                if (keys[k] >= 0 || (d > 0 && keys[k] > UNSET_KEY)) ++count;
+            if (count == 0) {
+                lines.push_back("MESSAGE Er...");
+                return fallbackMove(board);
+            }
+            if (count == 1) {
+                report(nodeCount, d == 0, deepest + 1, reportedSel, evaluation);
+                return moves[0];
+            }
+            int alpha = -SEARCH_INFINITY, tableValue = NO_MOVE_VALUE;
+            bool raised = false;
+            for (int k = 0; k < count; ++k) {
+                const int m = moves[k];
+                positionKey ^= ZobristKeys[colour == 1 ? 0 : 1][m];
+                ++plyCount;
+                selDepth = std::max(selDepth, plyCount);
+                const double budget = std::pow(15.0, d + 1) / count;
+                int v;
+                if (raised) {
+                    v = -alphaBeta(board, m, 30, d, -alpha - 1, -alpha, 1, 0, budget);
+                    if (alpha < v && v < SEARCH_INFINITY)
+                        v = -alphaBeta(board, m, 30, d, -SEARCH_INFINITY, -alpha, 1, 0, budget);
+                } else {
+                    v = -alphaBeta(board, m, 30, d, -SEARCH_INFINITY, -alpha, 1, 0, budget);
+                }
+                --plyCount;
+                positionKey ^= ZobristKeys[colour == 1 ? 0 : 1][m];
+                if (searchStopped) break;
+                tableValue = std::max(tableValue, v);
+                if (v > alpha) alpha = v, evaluation = v, best = m, kind = EXACT, raised = true;
+                if (v >= WIN_VALUE) break;
+            }
+            storeEntry(d + 1, tableValue, kind, static_cast<int16_t>(best));
+            if (searchStopped) break;
+            deepest = std::max(deepest, d);
+            reportedSel = std::max(reportedSel, selDepth);
+            if (evaluation >= WIN_VALUE || evaluation <= -WIN_VALUE || softTimeUp.load()) break;
+        }
+        report(nodeCount, false, deepest + 1, reportedSel, evaluation);
+        return best;
+    }
+};
+
+// The engine's lines without the clock's figures (the budget, time and speed).
+std::string withoutClock(const std::string& line) {
+    static const std::regex expected("MESSAGE Expected time=-?[0-9]+ms");
+    static const std::regex clock(", Time=-?[0-9]+ms, speed=[0-9]+");
+    if (std::regex_match(line, expected)) return "MESSAGE Expected time=";
+    return std::regex_replace(line, clock, "");
+}
+
+} // namespace
+
+// Random positions under each rule, deepened to nominal depths 0 to 4, some
+// with an opponent's forced win, some stopped by the soft time flag after the
+// first iteration.
+TEST_F(DriverTest, SameChoiceAsThePlainFormOnRandomPositions) {
+    RandomPositions random(99);
+    int opponentWins = 0, ownWins = 0;
+    for (int t = 0; t < 30; ++t) {
+        const int n = t % 5 == 4 ? 9 : 15;
+        const int rule = t % 3;
+        const auto rows = random.next(n, 4 + random.draw(n == 9 ? 20 : 30));
+        const int depth = 2 * (t % 3);
+        const bool soft = t % 7 == 6;
+
+        load(rows, rule);
+        lastNominalDepth = depth;
+        softTimeUp.store(soft);
+        PlainDriver plain;
+        const int expected = plain.choose(board);
+        const Board before = board;
+        opponentWins += plain.lines.size() > 1 && plain.lines[1] != "MESSAGE Here it is!" &&
+                        threatSearch(board, 1, -colourToMove(board), OPPONENT_THREAT_DEPTH) < n * n;
+        ownWins += plain.lines.size() > 1 && plain.lines[1] == "MESSAGE Here it is!";
+
+        load(rows, rule);
+        lastNominalDepth = depth;
+        softTimeUp.store(soft);
+        std::fclose(capture);
+        capture = std::tmpfile();
+        ASSERT_NE(capture, nullptr);
+        replyStream = capture;
+        int move;
+        auto lines = choose(move);
+        for (std::string& line : lines) line = withoutClock(line);
+        SCOPED_TRACE("position " + std::to_string(t));
+        EXPECT_EQ(move, expected);
+        EXPECT_EQ(lines, plain.lines);
+        EXPECT_EQ(std::memcmp(&before, &board, sizeof board), 0);
+        if (HasFailure()) break;
+    }
+    EXPECT_GT(opponentWins, 0);
+    EXPECT_GT(ownWins, 0);
 }

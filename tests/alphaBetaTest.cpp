@@ -232,3 +232,331 @@ TEST_F(SearchFixture, ChildValueEqualToBetaDoesNotCutOff) {
     EXPECT_EQ(probeAfter(m, 1, first - 100, first).value, first);
     EXPECT_EQ(probeAfter(m, 1, first, first + 100).value, TT_NO_VALUE);
 }
+
+namespace {
+
+// A plain form of the node search, written straight from its rules with no
+// shortcut: every empty cell scanned, linear insertion, the lines built cell
+// by cell. The engine's search must give the same values, node counts, table
+// entries and depths.
+namespace plain {
+
+int lineCellValue(const BorderedLine& line, int x) {
+    const int n = searchWindow.side;
+    return x < -2 || x > n + 1 ? LINE_BORDER : line[x + LINE_OFFSET];
+}
+
+int threeDefence(const BorderedLine& line, int q) {
+    const int n = searchWindow.side;
+    auto cell = [&](int x) { return lineCellValue(line, x); };
+    const int v = cell(q);
+    if (v == 0) return 0;
+    const bool exact = exactFive || (renjuRule && v == 1);
+    for (int s = std::max(q - 3, 0); s <= std::min(q, n - 4); ++s) {
+        int stones = 0, empties = 0, g = -1;
+        for (int x = s; x < s + 4; ++x) {
+            if (cell(x) == v) ++stones;
+            if (cell(x) == 0) ++empties, g = x;
+        }
+        if (stones != 3 || empties != 1 || g == s) continue;
+        const int two = 0x10000, three = 0x1000000;
+        if (g == s + 1 || g == s + 2) {
+            if (cell(s - 1) == 0 && cell(s + 4) == 0 &&
+                (!exact || (cell(s - 2) != v && cell(s + 5) != v)))
+                return (s + 4) | (s - 1) << 8 | g << 16 | three;
+            continue;
+        }
+        if (cell(s - 1) != 0 || cell(s - 2) == v || cell(s + 4) == v) continue;
+        if (!exact) {
+            if (cell(s - 2) == 0 && cell(s + 4) == 0) return (s + 3) | (s - 1) << 8 | two;
+            if (cell(s - 2) == 0) return (s + 3) | (s - 2) << 8 | (s - 1) << 16 | three;
+            if (cell(s + 4) == 0) return (s + 4) | (s - 1) << 8 | (s + 3) << 16 | three;
+            continue;
+        }
+        if (cell(s - 2) == 0 && cell(s - 3) != v && cell(s + 4) == 0 && cell(s + 5) != v)
+            return (s + 3) | (s - 1) << 8 | two;
+        if (cell(s - 2) == 0 && cell(s - 3) != v)
+            return (s + 3) | (s - 2) << 8 | (s - 1) << 16 | three;
+        if (cell(s + 4) == 0 && cell(s + 5) != v)
+            return (s + 4) | (s - 1) << 8 | (s + 3) << 16 | three;
+    }
+    return 0;
+}
+
+// Cell (i, j) of line position x in family d through (iT, jT).
+void familyCell(int d, int iT, int jT, int x, int& i, int& j) {
+    const int n = searchWindow.side;
+    switch (d) {
+    case 0:
+        i = iT, j = x;
+        break;
+    case 1:
+        i = x, j = jT;
+        break;
+    case 2:
+        i = iT + jT - x, j = x;
+        break;
+    default:
+        i = iT - jT + n - 1 - x, j = n - 1 - x;
+        break;
+    }
+}
+
+void addDefence(const Board& board, int threat, int c, int* work) {
+    const int n = searchWindow.side;
+    const int iT = threat % n, jT = threat / n;
+    const int positions[4] = {jT, iT, jT, n - 1 - jT};
+    for (int d = 0; d < 4; ++d) {
+        BorderedLine line;
+        line.fill(LINE_BORDER);
+        for (int x = 0; x < n; ++x) {
+            int i, j;
+            familyCell(d, iT, jT, x, i, j);
+            if (i >= 0 && i < n && j >= 0 && j < n)
+                line[x + LINE_OFFSET] = board.cells[boardIndex(i, j)];
+        }
+        const int p = positions[d];
+        int q;
+        if (lineCellValue(line, p + 1) == c)
+            q = p + 1;
+        else if (lineCellValue(line, p - 1) == c)
+            q = p - 1;
+        else
+            continue;
+        const int r = threeDefence(line, q);
+        if (r <= 0) continue;
+        std::vector<int> named = {r & 0xFF, (r >> 8) & 0xFF};
+        if (r >= 0x1000000) named.push_back((r >> 16) & 0xFF);
+        for (int x : named) {
+            int i, j;
+            familyCell(d, iT, jT, x, i, j);
+            work[j * n + i] += DEFENCE_BONUS;
+        }
+        return;
+    }
+}
+
+int search(Board& board, int move, int width, int depth, int alpha, int beta, int track, int parity,
+           double budget) {
+    const int n = searchWindow.side;
+    const int at = BOARD_STRIDE * (move % n) + move / n;
+    for (;;) {
+        if (searchState.load() != 0) {
+            searchStopped = true;
+            return 0;
+        }
+        if (searchStopped) return 0;
+        ++nodeCount;
+        int keys[ROOT_WIDTH], moves[ROOT_WIDTH];
+        for (int k = 0; k < ROOT_WIDTH; ++k) keys[k] = UNSET_KEY, moves[k] = -1;
+        const int c = board.count % 2 == 0 ? 1 : -1;
+        board.cells[at] = c;
+        ++board.count;
+        auto takeBack = [&] {
+            board.cells[at] = 0;
+            --board.count;
+        };
+        int best = NO_MOVE_VALUE, bestMove = -1;
+        uint8_t kind = UPPER_BOUND;
+        bool raised = false;
+        const ProbeResult probe = probeEntry(depth, alpha, beta);
+        if (probe.value != TT_NO_VALUE) {
+            takeBack();
+            return probe.value;
+        }
+        const int hint = probe.hint;
+        if (depth <= 0 && budget < 1.0) {
+            int v = -evaluate(board, c, parity);
+            if (v >= 6500) v = 1000000 - plyCount;
+            if (v <= -6500) v = plyCount - 1000000;
+            takeBack();
+            if ((1500 <= v && v < 6500) || (-6500 < v && v <= -1500)) {
+                depth = 2, budget = 0.5, track = 0;
+                continue;
+            }
+            if (track == 1) storeEntry(0, v, EXACT, -1);
+            return v;
+        }
+        scoreCandidates(board);
+        const int s = -c;
+        std::vector<int> work(400, 0), four(400, 0);
+        int forcing = 0, threat = 0;
+        for (int m = 0; m < n * n; ++m) {
+            const int bi = BOARD_STRIDE * (m % n) + m / n;
+            if (board.cells[bi] != 0) continue;
+            work[m] = candidateScores[planeOf(s)][bi];
+            if (work[m] <= 0) continue;
+            const int cs = candidateClasses[planeOf(s)][bi], co = candidateClasses[planeOf(c)][bi];
+            if (co == CLASS_FIVE || cs >= CLASS_OPEN_FOUR)
+                ++forcing;
+            else if (co == CLASS_OPEN_FOUR)
+                threat = m + 1;
+            else if (cs == CLASS_FOUR)
+                four[m] = 1;
+        }
+        if (forcing == 0 && threat != 0) addDefence(board, threat - 1, c, work.data());
+        for (int m = 0; m < n * n; ++m) {
+            const int bi = BOARD_STRIDE * (m % n) + m / n;
+            if (board.cells[bi] != 0) continue;
+            int w = work[m];
+            if (threat != 0) w += four[m] ? FOUR_BONUS : -NON_DEFENCE_PENALTY;
+            if (w <= 0) continue;
+            int key;
+            if (m == hint) {
+                key = HINT_KEY;
+            } else if (w >= FIVE_SCORE) {
+                takeBack();
+                if (track == 1 && !softTimeUp.load() && plyCount <= TT_WIN_PLY)
+                    storeEntry(depth, 1000000 - plyCount, EXACT, static_cast<int16_t>(m));
+                return 1000000 - plyCount;
+            } else {
+                key = w - KEY_OFFSET;
+            }
+            int k = 0;
+            while (k < width && keys[k] > key) ++k;
+            if (k == width) continue;
+            for (int t = width - 1; t > k; --t) keys[t] = keys[t - 1], moves[t] = moves[t - 1];
+            keys[k] = key, moves[k] = m;
+        }
+        int count = 0;
+        while (count < width && keys[count] != UNSET_KEY) ++count;
+        if (forcing > 0) count = std::min(count, 1);
+        for (int k = 0; k < count; ++k) {
+            const int m = moves[k];
+            const uint64_t key = ZobristKeys[board.count % 2][m];
+            positionKey ^= key;
+            ++plyCount;
+            if (track == 1 && plyCount > selDepth) selDepth = plyCount;
+            const int cw = std::min(widthScaleNum * width / widthScaleDen + 1, width);
+            const double b = budget / count;
+            int v;
+            if (raised) {
+                v = -search(board, m, cw, depth - 1, -alpha - 1, -alpha, track, 1 - parity, b);
+                if (alpha < v && v < beta)
+                    v = -search(board, m, cw, depth - 1, -beta, -alpha, track, 1 - parity, b);
+            } else {
+                v = -search(board, m, cw, depth - 1, -beta, -alpha, track, 1 - parity, b);
+            }
+            --plyCount;
+            positionKey ^= key;
+            best = std::max(best, v);
+            if (v > alpha) alpha = v, bestMove = m, kind = EXACT, raised = true;
+            if (v >= WIN_VALUE) break;
+            if (alpha > beta) {
+                kind = LOWER_BOUND;
+                break;
+            }
+        }
+        takeBack();
+        if (track == 1) storeEntry(depth, best, kind, static_cast<int16_t>(bestMove));
+        return best;
+    }
+}
+
+} // namespace plain
+
+// What one root call leaves behind: its value, the counters and the table
+// slot of the position after the move.
+struct CallResult {
+    int value, nodes, selDepth;
+    TTEntry entry;
+};
+
+TTEntry slotAfter(const Board& board, int m) {
+    const uint64_t key = positionKey ^ stoneKey(board, m);
+    return TranspositionTable[keyLo(key) & TT_INDEX_MASK];
+}
+
+} // namespace
+
+TEST_F(SearchFixture, ThreeDefenceCellsAgreesWithThePlainFormOnRandomLines) {
+    RandomPositions random(77);
+    load(rows15({}));
+    for (int t = 0; t < 20000; ++t) {
+        const int n = 5 + random.draw(16);
+        searchWindow.side = n;
+        exactFive = random.draw(3) == 1;
+        renjuRule = !exactFive && random.draw(2) == 1;
+        BorderedLine line;
+        line.fill(LINE_BORDER);
+        // Mostly stones of one colour, some empty, a few of the other colour
+        // or a diagonal's border.
+        for (int x = 0; x < n; ++x) {
+            const int r = random.draw(10);
+            line[x + LINE_OFFSET] = r < 4 ? 1 : r < 8 ? 0 : r < 9 ? -1 : LINE_BORDER;
+        }
+        const int q = random.draw(n);
+        if (line[q + LINE_OFFSET] == LINE_BORDER) continue;
+        ASSERT_EQ(threeDefenceCells(line, q), plain::threeDefence(line, q))
+            << "n " << n << " q " << q << " rule " << exactFive << renjuRule;
+    }
+}
+
+// Sequences of root calls as the deepening makes them (each call's table
+// entries seen by the next), on random positions under each rule, with leaf
+// budgets, expanded depth-0 nodes and deeper searches.
+TEST_F(SearchFixture, SameSearchAsThePlainFormOnRandomPositions) {
+    RandomPositions random(2024);
+    struct Call {
+        int move, depth, alpha, beta;
+        double budget;
+    };
+    for (int t = 0; t < 36; ++t) {
+        const int n = t % 6 == 5 ? 20 : t % 6 == 4 ? 9 : 15;
+        const int rule = t % 3;
+        const auto rows = random.next(n, 3 + random.draw(n == 9 ? 20 : 34));
+
+        // The root calls: the best-scored cells, at depths 0, 1, 2 with the
+        // driver's budgets and some narrow windows.
+        load(rows, rule);
+        scoreCandidates(board);
+        const int plane = planeOf(colourToMove(board));
+        std::vector<std::pair<int, int>> scored;
+        for (int m = 0; m < n * n; ++m)
+            if (board.cells[moveToBoardIndex(m)] == 0)
+                scored.push_back({candidateScores[plane][moveToBoardIndex(m)], m});
+        std::sort(scored.rbegin(), scored.rend());
+        std::vector<Call> calls;
+        for (int depth = 0; depth <= 2; ++depth)
+            for (int k = 0; k < 4 && k < static_cast<int>(scored.size()); ++k) {
+                const int wide = random.draw(3) != 0;
+                const int a = wide ? -SEARCH_INFINITY : random.draw(400) - 200;
+                calls.push_back({scored[k].second, depth, a,
+                                 wide ? SEARCH_INFINITY : a + 1 + random.draw(50),
+                                 depth == 0 ? 0.5 + random.draw(3) : 15.0 * 15 * 15 / 4});
+            }
+
+        std::vector<CallResult> expected;
+        load(rows, rule);
+        for (const Call& c : calls) {
+            const int v = [&] {
+                const uint64_t key = stoneKey(board, c.move);
+                positionKey ^= key;
+                ++plyCount;
+                const int r = plain::search(board, c.move, ROOT_WIDTH, c.depth, c.alpha, c.beta, 1,
+                                            0, c.budget);
+                --plyCount;
+                positionKey ^= key;
+                return r;
+            }();
+            expected.push_back({v, nodeCount, selDepth, slotAfter(board, c.move)});
+        }
+        const uint64_t rootKey = positionKey;
+        const Board before = board;
+
+        load(rows, rule);
+        for (size_t k = 0; k < calls.size(); ++k) {
+            const Call& c = calls[k];
+            const int v = search(c.move, ROOT_WIDTH, c.depth, c.alpha, c.beta, 1, c.budget);
+            const CallResult& e = expected[k];
+            const TTEntry slot = slotAfter(board, c.move);
+            SCOPED_TRACE("position " + std::to_string(t) + " call " + std::to_string(k));
+            ASSERT_EQ(v, e.value);
+            ASSERT_EQ(nodeCount, e.nodes);
+            ASSERT_EQ(selDepth, e.selDepth);
+            ASSERT_EQ(std::memcmp(&slot, &e.entry, sizeof slot), 0);
+        }
+        EXPECT_EQ(positionKey, rootKey);
+        EXPECT_EQ(std::memcmp(&before, &board, sizeof board), 0);
+    }
+}

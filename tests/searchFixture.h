@@ -11,10 +11,45 @@
 #include "protocol/settings.h"
 #include "protocol/watchdog.h"
 
+#include <cstdint>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+
+// Positions of a random game on an n x n board: the first stone in the middle,
+// every later one on an empty cell at most two steps from a stone. Rows as
+// SearchFixture::load reads them. The generator is the test's own, so the
+// positions are the same on every platform.
+struct RandomPositions {
+    uint32_t state;
+    explicit RandomPositions(uint32_t seed) : state(seed) {}
+    int draw(int range) {
+        state = state * 1103515245u + 12345u;
+        return static_cast<int>((state >> 16) % static_cast<uint32_t>(range));
+    }
+    std::vector<std::string> next(int n, int stones) {
+        std::vector<std::string> rows(n, std::string(n, '.'));
+        auto nearStone = [&](int x, int y) {
+            for (int dy = -2; dy <= 2; ++dy)
+                for (int dx = -2; dx <= 2; ++dx) {
+                    const int xx = x + dx, yy = y + dy;
+                    if (xx >= 0 && yy >= 0 && xx < n && yy < n && rows[yy][xx] != '.') return true;
+                }
+            return false;
+        };
+        for (int t = 0; t < stones; ++t) {
+            int x = n / 2, y = n / 2;
+            if (t > 0) {
+                do {
+                    x = draw(n), y = draw(n);
+                } while (rows[y][x] != '.' || !nearStone(x, y));
+            }
+            rows[y][x] = t % 2 == 0 ? 'X' : 'O';
+        }
+        return rows;
+    }
+};
 
 class SearchFixture : public ::testing::Test {
   protected:
