@@ -100,13 +100,13 @@ void addThreeDefence(const Board& board, int iT, int jT, int opponent, int* work
     }
 }
 
-// The empty cells with a candidate score above 0, in scan order; FOUR_FLAG
-// marks a cell where the side to move makes a four.
-constexpr uint16_t FOUR_FLAG = 0x8000;
+// The list entries of the empty cells with a candidate score above 0, in
+// scan order, and the first of them (other than the hint) whose score ends
+// the node as a five, -1 for none.
 struct ScoredCells {
     int count = 0;
-    uint16_t move[BOARD_CELLS];
-    int32_t score[BOARD_CELLS];
+    int fiveCell = -1;
+    int64_t entry[BOARD_CELLS];
 };
 
 // The packed list entry of cell m with working score w, or false when w
@@ -122,14 +122,9 @@ inline bool candidateEntry(int m, int w, int hint, int64_t& entry) {
 }
 
 // Without a threat cell the working scores are the candidate scores.
-[[gnu::noinline]] int selectCandidates(const ScoredCells& scored, int hint, int width,
-                                       CandidateList& list) {
-    int64_t packed[BOARD_CELLS];
-    for (int k = 0; k < scored.count; ++k) {
-        const int m = scored.move[k] & ~FOUR_FLAG;
-        if (!candidateEntry(m, scored.score[k], hint, packed[k])) return m;
-    }
-    keepBest(packed, scored.count, width, list);
+int selectCandidates(ScoredCells& scored, int width, CandidateList& list) {
+    if (scored.fiveCell >= 0) return scored.fiveCell;
+    keepBest(scored.entry, scored.count, width, list);
     return -1;
 }
 
@@ -138,23 +133,26 @@ inline bool candidateEntry(int m, int w, int hint, int64_t& entry) {
 // empty cell, so cells without a candidate score can become candidates.
 // Kept out of line so that its scratch arrays are not part of every
 // recursion level's frame.
-[[gnu::noinline]] int selectAgainstThree(const Board& board, const ScoredCells& scored, bool defend,
-                                         int threat, int opponent, int hint, int width,
-                                         CandidateList& list) {
+[[gnu::noinline]] int selectAgainstThree(const Board& board, bool defend, int threat, int opponent,
+                                         int hint, int width, CandidateList& list) {
     const int n = searchWindow.side;
     const int32_t* scores = candidateScores[planeOf(-opponent)];
+    const int32_t* ownClasses = candidateClasses[planeOf(-opponent)];
+    const int32_t* oppClasses = candidateClasses[planeOf(opponent)];
     int workingScore[BOARD_CELLS];
     uint8_t fourFlag[BOARD_CELLS];
     int64_t packed[BOARD_CELLS];
     int count = 0;
     for (int j = 0; j < n; ++j) {
         for (int i = 0, m = j * n, bi = j; i < n; ++i, ++m, bi += BOARD_STRIDE) {
+            const bool candidate = board.cells[bi] == 0 && scores[bi] > 0;
             workingScore[m] = board.cells[bi] == 0 ? scores[bi] : 0;
-            fourFlag[m] = 0;
+            // A four for the side to move, on a cell that neither forces nor
+            // is a threat cell itself, as the move generation classes them.
+            fourFlag[m] = candidate && ownClasses[bi] == CLASS_FOUR &&
+                          oppClasses[bi] != CLASS_FIVE && oppClasses[bi] != CLASS_OPEN_FOUR;
         }
     }
-    for (int k = 0; k < scored.count; ++k)
-        if (scored.move[k] & FOUR_FLAG) fourFlag[scored.move[k] & ~FOUR_FLAG] = 1;
     if (defend) addThreeDefence(board, threat % n, threat / n, opponent, workingScore);
     for (int j = 0; j < n; ++j) {
         for (int i = 0, m = j * n, bi = j; i < n; ++i, ++m, bi += BOARD_STRIDE) {
@@ -261,9 +259,10 @@ int alphaBeta(Board& board, int move, int width, int depth, int alpha, int beta,
 
         scoreCandidates(board);
 
-        // Move generation: the cells with a working score above 0 for the
-        // side to move s = -c, in scan order, with their four-flags; the
-        // forcing count and the threat cell (+1, 0 for none).
+        // Move generation: the list entries of the cells with a working
+        // score above 0 for the side to move s = -c, in scan order; the
+        // forcing count and the threat cell (+1, 0 for none). The four-flags
+        // matter only against a threat cell and are taken there.
         const int ownPlane = planeOf(-c);
         const int oppPlane = planeOf(c);
         ScoredCells scored;
@@ -277,26 +276,24 @@ int alphaBeta(Board& board, int move, int width, int depth, int alpha, int beta,
                 if (w <= 0) continue;
                 const int own = candidateClasses[ownPlane][bi];
                 const int opp = candidateClasses[oppPlane][bi];
-                int four = 0;
                 if (opp == CLASS_FIVE || own >= CLASS_OPEN_FOUR)
                     ++forcing;
                 else if (opp == CLASS_OPEN_FOUR)
                     threatCell = m + 1;
-                else if (own == CLASS_FOUR)
-                    four = FOUR_FLAG;
-                scored.move[scored.count] = static_cast<uint16_t>(m | four);
-                scored.score[scored.count] = w;
-                ++scored.count;
+                if (candidateEntry(m, w, hint, scored.entry[scored.count]))
+                    ++scored.count;
+                else if (scored.fiveCell < 0)
+                    scored.fiveCell = m;
             }
         }
 
         // Candidate selection; -1 or the first cell where s completes a five.
         CandidateList list;
         for (int k = 0; k < width; ++k) list.slot[k] = EMPTY_SLOT;
-        const int fiveCell = threatCell == 0
-                                 ? selectCandidates(scored, hint, width, list)
-                                 : selectAgainstThree(board, scored, forcing == 0, threatCell - 1,
-                                                      c, hint, width, list);
+        const int fiveCell =
+            threatCell == 0
+                ? selectCandidates(scored, width, list)
+                : selectAgainstThree(board, forcing == 0, threatCell - 1, c, hint, width, list);
         if (fiveCell >= 0) {
             // The node ends at once as a win for the side to move.
             board.cells[cell] = 0;
