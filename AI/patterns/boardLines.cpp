@@ -103,6 +103,11 @@ constexpr int ALL_BEYOND = 0x2AA; // CELL_BEYOND in each of the five cells
 
 inline int readSide(const int32_t* at, int step, int reach) {
     int code = 0;
+    if (reach == PATTERN_SIDE_MAX) { // the common case, with a fixed count
+        for (int c = 0; c < PATTERN_SIDE_MAX; ++c)
+            code |= (at[(c + 1) * step] & 3) << (CELL_BITS * c);
+        return code;
+    }
     for (int c = 0; c < reach; ++c) code |= (at[(c + 1) * step] & 3) << (CELL_BITS * c);
     return code | ((ALL_BEYOND << (CELL_BITS * reach)) & (SIDE_CODES - 1));
 }
