@@ -42,7 +42,8 @@ inline void setRule(int rule) {
     renjuRule = rule == 2;
 }
 
-// Parses "x,y x,y ..." into packed cells; false on a malformed or repeated move.
+// Parses "x,y x,y ..." into packed cells; false on a malformed or repeated
+// move, or when no empty cell is left (the engine is not asked for a move then).
 inline bool parseMoves(const char* text, int size, std::vector<int>& cells) {
     cells.clear();
     const char* p = text;
@@ -59,7 +60,8 @@ inline bool parseMoves(const char* text, int size, std::vector<int>& cells) {
         cells.push_back(cell);
         p += used;
     }
-    return !cells.empty() && static_cast<int>(cells.size()) <= RECORD_CAPACITY;
+    const int count = static_cast<int>(cells.size());
+    return count > 0 && count < size * size && count <= RECORD_CAPACITY;
 }
 
 // The game record for a position on a fresh engine state, whole-board window.
