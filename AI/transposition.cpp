@@ -2,7 +2,12 @@
 
 #include "AI/random.h"
 
+#include <cstdint>
 #include <cstring>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 TTEntry TranspositionTable[TT_SLOTS];
 uint64_t ZobristKeys[2][400];
@@ -34,6 +39,24 @@ void emptyTable() {
     usedCount = 0;
     usedOverflow = false;
 }
+
+// Asks the system to back the table with huge pages where it offers them on
+// request: probes land at random over 256 MiB, and with small pages nearly
+// every one misses the TLB. The contents stay as they are (all zero here,
+// since this runs before main).
+bool adviseHugePages() {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t HUGE_PAGE = uintptr_t{1} << 21;
+    const auto first = reinterpret_cast<uintptr_t>(TranspositionTable);
+    const auto last = reinterpret_cast<uintptr_t>(TranspositionTable + TT_SLOTS);
+    const uintptr_t begin = (first + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    const uintptr_t end = last & ~(HUGE_PAGE - 1);
+    if (end > begin)
+        return madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE) == 0;
+#endif
+    return false;
+}
+const bool hugePagesAdvised = adviseHugePages();
 
 inline uint64_t drawKey() {
     const uint64_t r1 = uint64_t(drawRandom());
