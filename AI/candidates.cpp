@@ -26,7 +26,7 @@ constexpr int WALK_STEPS[DIRECTIONS][2][2] = {
 // the parts of the two formulas that are sums over the lines (their weights
 // per counter are in lineTerms); the counters kept are those that the other
 // parts test.
-struct LineTerms {
+struct alignas(32) LineTerms { // 32 bytes: a table entry is found with one shift
     int attack = 0, defence = 0;
     int openThrees = 0, fours = 0, fives = 0, overlines = 0;
     int cls = CLASS_NONE;
