@@ -20,7 +20,8 @@ int linePosition(int i, int j, int d);
 bool lineCell(int i, int j, int d, int k, int& ci, int& cj);
 
 // Fills `line` with the line of direction d through (i, j) and returns the
-// cell's position on it.
+// cell's position on it. The array's elements past the line's second border
+// cell (position n + 1) are overwritten with scratch values.
 int readBoardLine(const Board& board, int i, int j, int d, BorderedLine& line);
 
 // The pattern codes that a +1 stone (codes[0]) and a -1 stone (codes[1]) on
