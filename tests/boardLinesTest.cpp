@@ -53,4 +53,43 @@ TEST(BoardLines, ClassifyEmptyCellMatchesClassifyLine) {
     renjuRule = false;
 }
 
+// The direct reading of a stone must answer as classifyLine does on the
+// copied line, per direction and merged over the four, for every cell (an
+// empty cell gives 0), colour and rule, from sparse to crowded boards.
+TEST(BoardLines, ClassifyStoneCellMatchesClassifyLine) {
+    std::mt19937 random(12);
+    for (const RuleCase rule :
+         {RuleCase{false, false}, RuleCase{true, false}, RuleCase{false, true}}) {
+        exactFive = rule.exact;
+        renjuRule = rule.renju;
+        for (int side : {5, 9, 15, 20}) {
+            searchWindow = SearchWindow{0, 0, side};
+            for (int density : {10, 40, 70, 95}) {
+                Board board{};
+                for (int i = 0; i < side; ++i)
+                    for (int j = 0; j < side; ++j)
+                        if (int(random() % 100) < density)
+                            board.cells[boardIndex(i, j)] = random() % 2 ? 1 : -1;
+                for (int i = 0; i < side; ++i) {
+                    for (int j = 0; j < side; ++j) {
+                        uint32_t word = 0;
+                        for (int d = 0; d < DIRECTIONS; ++d) {
+                            BorderedLine line;
+                            const int p = readBoardLine(board, i, j, d, line);
+                            const int code = classifyLine(p, line);
+                            ASSERT_EQ(classifyStoneCell(board, i, j, d), code)
+                                << "side " << side << " cell " << i << "," << j << " d " << d;
+                            word = word << 4 | static_cast<uint32_t>(code);
+                        }
+                        ASSERT_EQ(classifyStoneLines(board, i, j), word)
+                            << "side " << side << " cell " << i << "," << j;
+                    }
+                }
+            }
+        }
+    }
+    exactFive = false;
+    renjuRule = false;
+}
+
 } // namespace

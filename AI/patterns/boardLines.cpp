@@ -144,10 +144,12 @@ inline int32_t lookUpCode(int table, int f, int left, int c, int right) {
 
 } // namespace
 
-void classifyEmptyCell(const Board& board, int i, int j, int d, int32_t (&codes)[2]) {
+namespace {
+
+// Window cells beyond (i, j) along direction d towards larger line positions
+// (after) and towards smaller ones (before).
+inline void lineReach(int i, int j, int d, int& after, int& before) {
     const int n = searchWindow.side;
-    // Window cells beyond (i, j) towards larger line positions, and towards smaller ones.
-    int after, before;
     switch (d) {
     case 0:
         after = n - 1 - j, before = j;
@@ -162,6 +164,31 @@ void classifyEmptyCell(const Board& board, int i, int j, int d, int32_t (&codes)
         after = std::min(i, j), before = std::min(n - 1 - i, n - 1 - j);
         break;
     }
+}
+
+// classifyLine's answer for a stone of plane's colour at (i, j) along
+// direction d, whatever the cell itself holds.
+inline int32_t classifyPlane(const Board& board, int i, int j, int d, int plane) {
+    int after, before;
+    lineReach(i, j, d, after, before);
+    const int step = LINE_STEP[d];
+    const int32_t* at = board.cells + boardIndex(i, j);
+    const int ahead = readSide(at, step, std::min(after, PATTERN_SIDE_MAX));
+    const int behind = readSide(at, -step, std::min(before, PATTERN_SIDE_MAX));
+    const int a = AHEAD_SCANS[ahead][plane];
+    const int b = BEHIND_SCANS[behind][plane];
+    const int c = a >> SCAN_COUNT_SHIFT, right = a & 0x1F;
+    const int f = b >> SCAN_COUNT_SHIFT, left = b & 0x1F;
+    // Under Renju only the first player's overlines fail to win.
+    const int table = int(exactFive) | (int(renjuRule) & int(plane == 0));
+    return lookUpCode(table, f, left, c, right);
+}
+
+} // namespace
+
+void classifyEmptyCell(const Board& board, int i, int j, int d, int32_t (&codes)[2]) {
+    int after, before;
+    lineReach(i, j, d, after, before);
     const int step = LINE_STEP[d];
     const int32_t* at = board.cells + boardIndex(i, j);
     const int ahead = readSide(at, step, std::min(after, PATTERN_SIDE_MAX));
@@ -175,4 +202,20 @@ void classifyEmptyCell(const Board& board, int i, int j, int d, int32_t (&codes)
         const int table = int(exactFive) | (int(renjuRule) & int(plane == 0));
         codes[plane] = lookUpCode(table, f, left, c, right);
     }
+}
+
+int32_t classifyStoneCell(const Board& board, int i, int j, int d) {
+    const int32_t s = board.cells[boardIndex(i, j)];
+    if (s != 1 && s != -1) return 0;
+    return classifyPlane(board, i, j, d, planeOf(s));
+}
+
+uint32_t classifyStoneLines(const Board& board, int i, int j) {
+    const int32_t s = board.cells[boardIndex(i, j)];
+    if (s != 1 && s != -1) return 0;
+    const int plane = planeOf(s);
+    uint32_t word = 0;
+    for (int d = 0; d < DIRECTIONS; ++d)
+        word = word << 4 | static_cast<uint32_t>(classifyPlane(board, i, j, d, plane));
+    return word;
 }

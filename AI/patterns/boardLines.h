@@ -28,3 +28,11 @@ int readBoardLine(const Board& board, int i, int j, int d, BorderedLine& line);
 // the empty cell (i, j) would get along direction d: classifyLine's answers
 // for the line with the stone put in, read straight from the Board.
 void classifyEmptyCell(const Board& board, int i, int j, int d, int32_t (&codes)[2]);
+
+// classifyLine's answer for the stone at (i, j) along direction d, read
+// straight from the Board; 0 when the cell holds no stone.
+int32_t classifyStoneCell(const Board& board, int i, int j, int d);
+
+// The four codes of classifyStoneCell for directions 0..3 merged into one
+// word, direction 0 highest (ranks in bits 16-31, counts in bits 0-15).
+uint32_t classifyStoneLines(const Board& board, int i, int j);

@@ -33,14 +33,10 @@ constexpr int WALK_DI[8] = {0, 0, 1, -1, -1, 1, 1, -1};
 constexpr int WALK_DJ[8] = {1, -1, 0, 0, 1, -1, 1, -1};
 
 // Classifies the stone at (i, j) on its four lines.
-void classifyStone(LineEval& eval, int i, int j, PatternCounts& out) {
+void classifyStone(const Board& board, int i, int j, PatternCounts& out) {
     // Merged word: the four codes shifted by 4 each, ranks in bits 16-31 and
     // counts in bits 0-15, the first line highest.
-    uint32_t word = 0;
-    for (int d = 0; d < DIRECTIONS; ++d) {
-        const int p = readBoardLine(*eval.board, i, j, d, eval.lines[d]);
-        word = word << 4 | static_cast<uint32_t>(classifyLine(p, eval.lines[d]));
-    }
+    const uint32_t word = classifyStoneLines(board, i, j);
     int32_t sums[PATTERN_COUNTERS + 1] = {};
     for (int k = 0; k < 16; k += 4)
         sums[RANK_COUNTER[(word >> (16 + k)) & 0xF]] += static_cast<int32_t>((word >> k) & 0xF);
@@ -127,10 +123,10 @@ void updatePatternTotals(LineEval& eval, int cacheColour) {
             const int32_t v = cells[idx];
             if (v == 0) continue;
             if (v == cacheColour) {
-                if (marked[idx]) classifyStone(eval, i, j, own[idx]);
+                if (marked[idx]) classifyStone(*eval.board, i, j, own[idx]);
                 addCounts(ownSum, own[idx]);
             } else if (v == -cacheColour) {
-                if (marked[idx]) classifyStone(eval, i, j, other[idx]);
+                if (marked[idx]) classifyStone(*eval.board, i, j, other[idx]);
                 addCounts(otherSum, other[idx]);
             }
         }
