@@ -3,6 +3,10 @@
 #include <bit>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 PatternCounts stoneCounts[2][BOARD_CELLS];
 int32_t lastEvaluatedBoard[BOARD_CELLS];
 
@@ -62,6 +66,36 @@ int cellsToEdge(int i, int j, int di, int dj, int n) {
     return byRow < byColumn ? byRow : byColumn;
 }
 
+// The stones of colour and of -colour in one window row as masks, bit j for
+// column j. All BOARD_STRIDE cells are read and the columns from the window's
+// side on are masked off.
+inline void rowMasks(const int32_t* row, int colour, uint32_t& ownBits, uint32_t& otherBits) {
+    uint32_t plus = 0, minus = 0;
+#ifdef __SSE2__
+    // Cells are -1, 0 or +1, so packing them to bytes with saturation keeps
+    // them; one compare per colour then gives sixteen columns at a time.
+    const auto load = [row](int j) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j));
+    };
+    const __m128i low =
+        _mm_packs_epi16(_mm_packs_epi32(load(0), load(4)), _mm_packs_epi32(load(8), load(12)));
+    const __m128i high = _mm_packs_epi16(_mm_packs_epi32(load(16), load(16)), _mm_setzero_si128());
+    const __m128i one = _mm_set1_epi8(1), minusOne = _mm_set1_epi8(-1);
+    plus = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(low, one))) |
+           uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(high, one)) & 0xF) << 16;
+    minus = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(low, minusOne))) |
+            uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(high, minusOne)) & 0xF) << 16;
+#else
+    for (int j = 0; j < BOARD_STRIDE; ++j) {
+        plus |= uint32_t(row[j] == 1) << j;
+        minus |= uint32_t(row[j] == -1) << j;
+    }
+#endif
+    const uint32_t window = (1u << searchWindow.side) - 1;
+    ownBits = (colour == 1 ? plus : minus) & window;
+    otherBits = (colour == 1 ? minus : plus) & window;
+}
+
 } // namespace
 
 void clearEvaluationCaches() {
@@ -118,17 +152,22 @@ void updatePatternTotals(LineEval& eval, int cacheColour) {
     for (int i = 0; i < n; ++i) {
         const int rowStart = boardIndex(i, 0);
         std::memcpy(lastEvaluatedBoard + rowStart, cells + rowStart, n * sizeof(int32_t));
-        for (int j = 0; j < n; ++j) {
+        uint32_t ownBits, otherBits;
+        rowMasks(cells + rowStart, cacheColour, ownBits, otherBits);
+        eval.rows[0][i] = ownBits;
+        eval.rows[1][i] = otherBits;
+        // Visiting the stones by their bits keeps the cells' order and skips empty cells.
+        for (; ownBits != 0; ownBits &= ownBits - 1) {
+            const int j = std::countr_zero(ownBits);
             const int idx = rowStart + j;
-            const int32_t v = cells[idx];
-            if (v == 0) continue;
-            if (v == cacheColour) {
-                if (marked[idx]) classifyStone(*eval.board, i, j, own[idx]);
-                addCounts(ownSum, own[idx]);
-            } else if (v == -cacheColour) {
-                if (marked[idx]) classifyStone(*eval.board, i, j, other[idx]);
-                addCounts(otherSum, other[idx]);
-            }
+            if (marked[idx]) classifyStone(*eval.board, i, j, own[idx]);
+            addCounts(ownSum, own[idx]);
+        }
+        for (; otherBits != 0; otherBits &= otherBits - 1) {
+            const int j = std::countr_zero(otherBits);
+            const int idx = rowStart + j;
+            if (marked[idx]) classifyStone(*eval.board, i, j, other[idx]);
+            addCounts(otherSum, other[idx]);
         }
     }
     eval.totals[0].counts = ownSum;
@@ -137,26 +176,19 @@ void updatePatternTotals(LineEval& eval, int cacheColour) {
     normalise(eval.totals[1]);
 }
 
-int neighbourScore(const Board& board, int side) {
+int neighbourScoreOfRows(const uint32_t sideRows[], const uint32_t otherRows[]) {
     const int n = searchWindow.side;
-    const int32_t* cells = board.cells;
     // Row r of the window (and the rows -1 and n beyond it) as a mask in which
     // bit j + 1 stands for column j, set when the cell is occupied or outside
     // the window; so bits j..j+2 cover columns j-1..j+1.
     uint32_t filled[BOARD_STRIDE + 2];
-    uint32_t stones[BOARD_STRIDE];
     const uint32_t outside = ~(((1u << n) - 1) << 1);
     filled[0] = filled[n + 1] = ~0u;
-    for (int i = 0; i < n; ++i) {
-        uint32_t occupied = 0;
-        for (int j = 0; j < n; ++j) occupied |= uint32_t(cells[boardIndex(i, j)] != 0) << j;
-        stones[i] = occupied;
-        filled[i + 1] = occupied << 1 | outside;
-    }
+    for (int i = 0; i < n; ++i) filled[i + 1] = (sideRows[i] | otherRows[i]) << 1 | outside;
     constexpr int BITS3[8] = {0, 1, 1, 2, 1, 2, 2, 3};
     int score = 0;
     for (int i = 0; i < n; ++i) {
-        for (uint32_t left = stones[i]; left != 0; left &= left - 1) {
+        for (uint32_t left = sideRows[i] | otherRows[i]; left != 0; left &= left - 1) {
             const int j = std::countr_zero(left);
             // Cells of the 3 x 3 block outside the window or occupied, the stone's own included.
             const int k = BITS3[(filled[i] >> j) & 7] + BITS3[(filled[i + 1] >> j) & 7] +
@@ -166,10 +198,19 @@ int neighbourScore(const Board& board, int side) {
                 own = -LONE_STONE_SCORE;
             else if (k >= CROWDED_BLOCK)
                 own = CROWDED_OFFSET - k;
-            score += cells[boardIndex(i, j)] == side ? own : -own;
+            score += (sideRows[i] >> j & 1) ? own : -own;
         }
     }
     return score;
+}
+
+int neighbourScore(const Board& board, int side) {
+    const int n = searchWindow.side;
+    uint32_t sideRows[BOARD_STRIDE], otherRows[BOARD_STRIDE];
+    for (int i = 0; i < n; ++i) {
+        rowMasks(board.cells + boardIndex(i, 0), side, sideRows[i], otherRows[i]);
+    }
+    return neighbourScoreOfRows(sideRows, otherRows);
 }
 
 int evaluate(const Board& board, int side, int plyParity) {
@@ -182,7 +223,10 @@ int evaluate(const Board& board, int side, int plyParity) {
     const int32_t* an = a.counts.n;
     const int32_t* bn = b.counts.n;
 
-    int score = NEIGHBOUR_WEIGHT * neighbourScore(board, side);
+    // The rows of the cache colour hold side's stones when plyParity is 0.
+    const uint32_t* sideRows = eval.rows[plyParity == 0 ? 0 : 1];
+    const uint32_t* otherRows = eval.rows[plyParity == 0 ? 1 : 0];
+    int score = NEIGHBOUR_WEIGHT * neighbourScoreOfRows(sideRows, otherRows);
     score += DECISIVE_SCORE * an[FIVES] - DECISIVE_SCORE * bn[FIVES];
     // The opponent's fives, fours and open threes are scored by the decisive
     // terms below, and its open fours not at all: they are left out here.

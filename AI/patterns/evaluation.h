@@ -58,6 +58,9 @@ struct LineEval {
     const Board* board;
     BorderedLine lines[DIRECTIONS];
     SideTotals totals[2];
+    // Window rows as masks, bit j for column j: stones of the cache colour in
+    // rows[0], of the opposite colour in rows[1]; filled by updatePatternTotals.
+    uint32_t rows[2][BOARD_STRIDE];
 };
 
 // stoneCounts[0] holds stones of the cache colour, stoneCounts[1] those of the
@@ -80,6 +83,10 @@ void updatePatternTotals(LineEval& eval, int cacheColour);
 
 // The neighbour score of the position for `side`, not yet weighted.
 int neighbourScore(const Board& board, int side);
+
+// neighbourScore from the window's rows as masks (bit j for column j), side's
+// stones in sideRows and the other colour's in otherRows.
+int neighbourScoreOfRows(const uint32_t sideRows[], const uint32_t otherRows[]);
 
 // Score of the position for `side`, the colour of the stone just placed.
 // The cache colour is side when plyParity is 0 and -side when it is 1; it must
