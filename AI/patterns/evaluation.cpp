@@ -1,5 +1,8 @@
 #include "AI/patterns/evaluation.h"
 
+#include "AI/patterns/patternTable.h"
+
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -103,21 +106,27 @@ void clearEvaluationCaches() {
     std::memset(lastEvaluatedBoard, 0, sizeof lastEvaluatedBoard);
 }
 
-void markChangedLines(const Board& board, uint8_t marked[BOARD_CELLS]) {
+namespace {
+
+// markChangedLines with every walk cut after maxWalk cells; returns the rows
+// holding a changed cell as a mask, bit i for row i.
+uint32_t markChanges(const Board& board, uint8_t marked[BOARD_CELLS], int maxWalk) {
     const int n = searchWindow.side;
     const int32_t* cells = board.cells;
+    uint32_t changedRows = 0;
     std::memset(marked, 0, BOARD_CELLS);
     for (int i = 0; i < n; ++i) {
         const int rowStart = boardIndex(i, 0);
         if (std::memcmp(cells + rowStart, lastEvaluatedBoard + rowStart, n * sizeof(int32_t)) == 0)
             continue;
+        changedRows |= 1u << i;
         for (int j = 0; j < n; ++j) {
             const int idx = rowStart + j;
             if (cells[idx] == lastEvaluatedBoard[idx]) continue;
             marked[idx] = 1;
             for (int w = 0; w < 8; ++w) {
                 const int step = WALK_DI[w] * BOARD_STRIDE + WALK_DJ[w];
-                const int length = cellsToEdge(i, j, WALK_DI[w], WALK_DJ[w], n);
+                const int length = std::min(cellsToEdge(i, j, WALK_DI[w], WALK_DJ[w], n), maxWalk);
                 // The changed cell's own stone does not set the colour: an
                 // opponent stone right beside it sees the change too.
                 int32_t colour = 0;
@@ -136,13 +145,23 @@ void markChangedLines(const Board& board, uint8_t marked[BOARD_CELLS]) {
             }
         }
     }
+    return changedRows;
+}
+
+} // namespace
+
+void markChangedLines(const Board& board, uint8_t marked[BOARD_CELLS]) {
+    markChanges(board, marked, BOARD_STRIDE);
 }
 
 void updatePatternTotals(LineEval& eval, int cacheColour) {
     const int n = searchWindow.side;
     const int32_t* cells = eval.board->cells;
+    // A stone's codes read at most PATTERN_SIDE_MAX cells each way and stop
+    // at a stone of the other colour, so walks of that length still mark every
+    // stone whose codes can have changed: the entries come out the same.
     uint8_t marked[BOARD_CELLS];
-    markChangedLines(*eval.board, marked);
+    const uint32_t changedRows = markChanges(*eval.board, marked, PATTERN_SIDE_MAX);
 
     PatternCounts ownSum{}, otherSum{};
     PatternCounts* own = stoneCounts[0];
@@ -151,7 +170,8 @@ void updatePatternTotals(LineEval& eval, int cacheColour) {
     // once the pass has reached it, since classification reads only the Board.
     for (int i = 0; i < n; ++i) {
         const int rowStart = boardIndex(i, 0);
-        std::memcpy(lastEvaluatedBoard + rowStart, cells + rowStart, n * sizeof(int32_t));
+        if (changedRows >> i & 1)
+            std::memcpy(lastEvaluatedBoard + rowStart, cells + rowStart, n * sizeof(int32_t));
         uint32_t ownBits, otherBits;
         rowMasks(cells + rowStart, cacheColour, ownBits, otherBits);
         eval.rows[0][i] = ownBits;
