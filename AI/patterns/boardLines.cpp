@@ -168,7 +168,8 @@ inline void lineReach(int i, int j, int d, int& after, int& before) {
 
 // classifyLine's answer for a stone of plane's colour at (i, j) along
 // direction d, whatever the cell itself holds.
-inline int32_t classifyPlane(const Board& board, int i, int j, int d, int plane) {
+[[gnu::always_inline]] inline int32_t classifyPlane(const Board& board, int i, int j, int d,
+                                                    int plane) {
     int after, before;
     lineReach(i, j, d, after, before);
     const int step = LINE_STEP[d];
@@ -214,8 +215,10 @@ uint32_t classifyStoneLines(const Board& board, int i, int j) {
     const int32_t s = board.cells[boardIndex(i, j)];
     if (s != 1 && s != -1) return 0;
     const int plane = planeOf(s);
-    uint32_t word = 0;
-    for (int d = 0; d < DIRECTIONS; ++d)
-        word = word << 4 | static_cast<uint32_t>(classifyPlane(board, i, j, d, plane));
+    // Constant directions let each call fold its reach and cell steps.
+    uint32_t word = static_cast<uint32_t>(classifyPlane(board, i, j, 0, plane));
+    word = word << 4 | static_cast<uint32_t>(classifyPlane(board, i, j, 1, plane));
+    word = word << 4 | static_cast<uint32_t>(classifyPlane(board, i, j, 2, plane));
+    word = word << 4 | static_cast<uint32_t>(classifyPlane(board, i, j, 3, plane));
     return word;
 }
