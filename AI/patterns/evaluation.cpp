@@ -11,6 +11,7 @@
 #endif
 
 PatternCounts stoneCounts[2][BOARD_CELLS];
+uint32_t stoneWords[2][BOARD_CELLS];
 int32_t lastEvaluatedBoard[BOARD_CELLS];
 
 namespace {
@@ -38,16 +39,37 @@ constexpr int RANK_COUNTER[16] = {
 // The eight walking directions: both ways along rows, columns and the two diagonals.
 constexpr int WALK_DI[8] = {0, 0, 1, -1, -1, 1, 1, -1};
 constexpr int WALK_DJ[8] = {1, -1, 0, 0, 1, -1, 1, -1};
+// The line direction (bit of a mark) each walk follows.
+constexpr int WALK_LINE[8] = {0, 0, 1, 1, 2, 2, 3, 3};
+// Mark bits: one per line direction that reached the cell, and CHANGED_MARK
+// for a cell that changed itself.
+constexpr uint8_t CHANGED_MARK = 1 << DIRECTIONS;
 
-// Classifies the stone at (i, j) on its four lines.
-void classifyStone(const Board& board, int i, int j, PatternCounts& out) {
-    // Merged word: the four codes shifted by 4 each, ranks in bits 16-31 and
-    // counts in bits 0-15, the first line highest.
-    const uint32_t word = classifyStoneLines(board, i, j);
+// The counts of a merged word of four codes: ranks in bits 16-31 and counts
+// in bits 0-15.
+void countsOfWord(uint32_t word, PatternCounts& out) {
     int32_t sums[PATTERN_COUNTERS + 1] = {};
     for (int k = 0; k < 16; k += 4)
         sums[RANK_COUNTER[(word >> (16 + k)) & 0xF]] += static_cast<int32_t>((word >> k) & 0xF);
     std::memcpy(out.n, sums, sizeof out.n);
+}
+
+// Brings the stone at (i, j) up to date: every line when it is new, else only
+// the lines in `lines` (bit d for direction d); the others cannot have changed.
+void classifyStone(const Board& board, int i, int j, int lines, bool isNew, uint32_t& word,
+                   PatternCounts& out) {
+    if (isNew) {
+        word = classifyStoneLines(board, i, j);
+    } else {
+        for (int d = 0; d < DIRECTIONS; ++d) {
+            if (!(lines >> d & 1)) continue;
+            const int shift = 4 * (DIRECTIONS - 1 - d);
+            const uint32_t field = 0xFu << shift | 0xFu << (16 + shift);
+            word = (word & ~field) | static_cast<uint32_t>(classifyStoneCell(board, i, j, d))
+                                         << shift;
+        }
+    }
+    countsOfWord(word, out);
 }
 
 void addCounts(PatternCounts& total, const PatternCounts& stone) {
@@ -103,6 +125,7 @@ inline void rowMasks(const int32_t* row, int colour, uint32_t& ownBits, uint32_t
 
 void clearEvaluationCaches() {
     std::memset(stoneCounts, 0, sizeof stoneCounts);
+    std::memset(stoneWords, 0, sizeof stoneWords);
     std::memset(lastEvaluatedBoard, 0, sizeof lastEvaluatedBoard);
 }
 
@@ -123,8 +146,9 @@ uint32_t markChanges(const Board& board, uint8_t marked[BOARD_CELLS], int maxWal
         for (int j = 0; j < n; ++j) {
             const int idx = rowStart + j;
             if (cells[idx] == lastEvaluatedBoard[idx]) continue;
-            marked[idx] = 1;
+            marked[idx] |= CHANGED_MARK;
             for (int w = 0; w < 8; ++w) {
+                const uint8_t mark = uint8_t(1 << WALK_LINE[w]);
                 const int step = WALK_DI[w] * BOARD_STRIDE + WALK_DJ[w];
                 const int length = std::min(cellsToEdge(i, j, WALK_DI[w], WALK_DJ[w], n), maxWalk);
                 // The changed cell's own stone does not set the colour: an
@@ -140,7 +164,7 @@ uint32_t markChanges(const Board& board, uint8_t marked[BOARD_CELLS], int maxWal
                         else if (v != colour)
                             break;
                     }
-                    marked[at] = 1;
+                    marked[at] |= mark;
                 }
             }
         }
@@ -180,13 +204,17 @@ void updatePatternTotals(LineEval& eval, int cacheColour) {
         for (; ownBits != 0; ownBits &= ownBits - 1) {
             const int j = std::countr_zero(ownBits);
             const int idx = rowStart + j;
-            if (marked[idx]) classifyStone(*eval.board, i, j, own[idx]);
+            if (marked[idx])
+                classifyStone(*eval.board, i, j, marked[idx], marked[idx] & CHANGED_MARK,
+                              stoneWords[0][idx], own[idx]);
             addCounts(ownSum, own[idx]);
         }
         for (; otherBits != 0; otherBits &= otherBits - 1) {
             const int j = std::countr_zero(otherBits);
             const int idx = rowStart + j;
-            if (marked[idx]) classifyStone(*eval.board, i, j, other[idx]);
+            if (marked[idx])
+                classifyStone(*eval.board, i, j, marked[idx], marked[idx] & CHANGED_MARK,
+                              stoneWords[1][idx], other[idx]);
             addCounts(otherSum, other[idx]);
         }
     }

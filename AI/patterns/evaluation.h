@@ -67,6 +67,9 @@ struct LineEval {
 // opposite colour, indexed i * 20 + j; an entry means something only while its
 // cell holds a stone of that array's colour.
 extern PatternCounts stoneCounts[2][BOARD_CELLS];
+// The merged four codes behind each stoneCounts entry, direction 0 highest,
+// so that a stone reached along one line is read again along that line only.
+extern uint32_t stoneWords[2][BOARD_CELLS];
 // The window's cells as they were at the end of the previous evaluation.
 extern int32_t lastEvaluatedBoard[BOARD_CELLS];
 
