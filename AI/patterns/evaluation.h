@@ -77,7 +77,9 @@ extern int32_t lastEvaluatedBoard[BOARD_CELLS];
 void clearEvaluationCaches();
 
 // Marks every window cell whose stone may see a cell that changed since the
-// previous evaluation (the changed cells themselves included).
+// previous evaluation (the changed cells themselves included). A mark is
+// non-zero: bit d for each line direction d along which a walk reached the
+// cell, bit 4 for a cell that changed itself.
 void markChangedLines(const Board& board, uint8_t marked[BOARD_CELLS]);
 
 // Brings the caches and lastEvaluatedBoard up to date with eval.board and
