@@ -83,6 +83,18 @@ TEST(BoardLines, ClassifyStoneCellMatchesClassifyLine) {
                         }
                         ASSERT_EQ(classifyStoneLines(board, i, j), word)
                             << "side " << side << " cell " << i << "," << j;
+                        // Rereading some lines of a stale word: the others keep its fields.
+                        const int lines = int(random() % 16);
+                        const uint32_t stale = uint32_t(random()) & 0xFFFF'FFFFu;
+                        uint32_t expected = 0;
+                        for (int d = 0; d < DIRECTIONS; ++d) {
+                            const int shift = 4 * (DIRECTIONS - 1 - d);
+                            const uint32_t field = 0xF000Fu << shift;
+                            expected |= ((lines >> d & 1) ? word : stale) & field;
+                        }
+                        if (board.cells[boardIndex(i, j)] == 0) expected = 0;
+                        ASSERT_EQ(reclassifyStoneLines(board, i, j, lines, stale), expected)
+                            << "side " << side << " cell " << i << "," << j << " lines " << lines;
                     }
                 }
             }

@@ -222,3 +222,19 @@ uint32_t classifyStoneLines(const Board& board, int i, int j) {
     word = word << 4 | static_cast<uint32_t>(classifyPlane(board, i, j, 3, plane));
     return word;
 }
+
+uint32_t reclassifyStoneLines(const Board& board, int i, int j, int lines, uint32_t word) {
+    const int32_t s = board.cells[boardIndex(i, j)];
+    if (s != 1 && s != -1) return 0;
+    const int plane = planeOf(s);
+    // Direction d's code sits at shift 4 * (3 - d): its rank 16 bits above its count.
+    const auto put = [&word](int d, int32_t code) {
+        const int shift = 4 * (DIRECTIONS - 1 - d);
+        word = (word & ~(0xF000Fu << shift)) | static_cast<uint32_t>(code) << shift;
+    };
+    if (lines & 1) put(0, classifyPlane(board, i, j, 0, plane));
+    if (lines & 2) put(1, classifyPlane(board, i, j, 1, plane));
+    if (lines & 4) put(2, classifyPlane(board, i, j, 2, plane));
+    if (lines & 8) put(3, classifyPlane(board, i, j, 3, plane));
+    return word;
+}

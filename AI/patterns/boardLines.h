@@ -36,3 +36,8 @@ int32_t classifyStoneCell(const Board& board, int i, int j, int d);
 // The four codes of classifyStoneCell for directions 0..3 merged into one
 // word, direction 0 highest (ranks in bits 16-31, counts in bits 0-15).
 uint32_t classifyStoneLines(const Board& board, int i, int j);
+
+// `word` with the fields of the directions in `lines` (bit d for direction d)
+// replaced by classifyStoneCell's codes, as if classifyStoneLines had been
+// called; 0 when the cell holds no stone.
+uint32_t reclassifyStoneLines(const Board& board, int i, int j, int lines, uint32_t word);

@@ -58,17 +58,8 @@ void countsOfWord(uint32_t word, PatternCounts& out) {
 // the lines in `lines` (bit d for direction d); the others cannot have changed.
 void classifyStone(const Board& board, int i, int j, int lines, bool isNew, uint32_t& word,
                    PatternCounts& out) {
-    if (isNew) {
-        word = classifyStoneLines(board, i, j);
-    } else {
-        for (int d = 0; d < DIRECTIONS; ++d) {
-            if (!(lines >> d & 1)) continue;
-            const int shift = 4 * (DIRECTIONS - 1 - d);
-            const uint32_t field = 0xFu << shift | 0xFu << (16 + shift);
-            word = (word & ~field) | static_cast<uint32_t>(classifyStoneCell(board, i, j, d))
-                                         << shift;
-        }
-    }
+    word = isNew ? classifyStoneLines(board, i, j)
+                 : reclassifyStoneLines(board, i, j, lines & ((1 << DIRECTIONS) - 1), word);
     countsOfWord(word, out);
 }
 
