@@ -187,10 +187,14 @@ inline void lineReach(int i, int j, int d, int& after, int& before) {
 
 } // namespace
 
-void classifyEmptyCell(const Board& board, int i, int j, int d, int32_t (&codes)[2]) {
+namespace {
+
+template <int D>
+[[gnu::always_inline]] inline void classifyEmptyCellAlong(const Board& board, int i, int j,
+                                                          int32_t (&codes)[2]) {
     int after, before;
-    lineReach(i, j, d, after, before);
-    const int step = LINE_STEP[d];
+    lineReach(i, j, D, after, before);
+    const int step = LINE_STEP[D];
     const int32_t* at = board.cells + boardIndex(i, j);
     const int ahead = readSide(at, step, std::min(after, PATTERN_SIDE_MAX));
     const int behind = readSide(at, -step, std::min(before, PATTERN_SIDE_MAX));
@@ -202,6 +206,22 @@ void classifyEmptyCell(const Board& board, int i, int j, int d, int32_t (&codes)
         // Under Renju only the first player's overlines fail to win.
         const int table = int(exactFive) | (int(renjuRule) & int(plane == 0));
         codes[plane] = lookUpCode(table, f, left, c, right);
+    }
+}
+
+} // namespace
+
+void classifyEmptyCell(const Board& board, int i, int j, int d, int32_t (&codes)[2]) {
+    // One body per direction, so that its reach and cell steps fold.
+    switch (d) {
+    case 0:
+        return classifyEmptyCellAlong<0>(board, i, j, codes);
+    case 1:
+        return classifyEmptyCellAlong<1>(board, i, j, codes);
+    case 2:
+        return classifyEmptyCellAlong<2>(board, i, j, codes);
+    default:
+        return classifyEmptyCellAlong<3>(board, i, j, codes);
     }
 }
 
