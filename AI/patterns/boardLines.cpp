@@ -94,22 +94,25 @@ namespace {
 constexpr int LINE_STEP[DIRECTIONS] = {1, BOARD_STRIDE, 1 - BOARD_STRIDE, -BOARD_STRIDE - 1};
 
 // One side of a line, the nearest cell first, as 2 bits a cell: a cell's
-// value masked to its low two bits (0 empty, 1 a +1 stone, 3 a -1 stone), or
-// CELL_BEYOND for a cell outside the window.
+// value plus one (0 a -1 stone, 1 empty, 2 a +1 stone), or CELL_BEYOND for a
+// cell outside the window.
 constexpr int CELL_BITS = 2;
-constexpr int CELL_BEYOND = 2;
+constexpr int CELL_EMPTY = 1;
+constexpr int CELL_BEYOND = 3;
 constexpr int SIDE_CODES = 1 << (CELL_BITS * PATTERN_SIDE_MAX);
-constexpr int ALL_BEYOND = 0x2AA; // CELL_BEYOND in each of the five cells
+constexpr int ALL_EMPTY = 0x155;  // CELL_EMPTY in each of the five cells
+constexpr int ALL_BEYOND = 0x3FF; // CELL_BEYOND in each of the five cells
 
 inline int readSide(const int32_t* at, int step, int reach) {
-    int code = 0;
-    if (reach == PATTERN_SIDE_MAX) { // the common case, with a fixed count
-        for (int c = 0; c < PATTERN_SIDE_MAX; ++c)
-            code |= (at[(c + 1) * step] & 3) << (CELL_BITS * c);
-        return code;
-    }
-    for (int c = 0; c < reach; ++c) code |= (at[(c + 1) * step] & 3) << (CELL_BITS * c);
-    return code | ((ALL_BEYOND << (CELL_BITS * reach)) & (SIDE_CODES - 1));
+    // The code is the sum of (cell c + 1) * 4^c: the digits stay below 4, so
+    // no carry crosses a cell, and the ones are added once for all cells.
+    if (reach == PATTERN_SIDE_MAX) // the common case, with a fixed count
+        return ALL_EMPTY + at[step] +
+               4 * (at[2 * step] + 4 * (at[3 * step] + 4 * (at[4 * step] + 4 * at[5 * step])));
+    int sum = 0;
+    for (int c = reach; c-- > 0;) sum = 4 * sum + at[(c + 1) * step];
+    const int inside = (1 << (CELL_BITS * reach)) - 1;
+    return sum + (ALL_EMPTY & inside) + (ALL_BEYOND - inside); // beyond: the bits outside `inside`
 }
 
 // classifyLine's scan of one side for a stone of each colour (index: plane),
@@ -121,11 +124,11 @@ constexpr auto sideScans(bool nearestHigh) {
     std::array<std::array<uint8_t, 2>, SIDE_CODES> scans{};
     for (int code = 0; code < SIDE_CODES; ++code) {
         for (int plane = 0; plane < 2; ++plane) {
-            const int own = plane == 0 ? 1 : 3;
+            const int own = plane == 0 ? 2 : 0;
             int c = 0, bits = 0;
             for (; c < PATTERN_SIDE_MAX; ++c) {
                 const int cell = (code >> (CELL_BITS * c)) & 3;
-                if (cell != 0 && cell != own) break;
+                if (cell != CELL_EMPTY && cell != own) break;
                 const int bit = cell == own;
                 bits = nearestHigh ? bits << 1 | bit : bits | bit << c;
             }
