@@ -3,6 +3,7 @@
 #include "AI/patterns/patternTable.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 
@@ -111,6 +112,22 @@ inline void rowMasks(const int32_t* row, int colour, uint32_t& ownBits, uint32_t
     ownBits = (colour == 1 ? plus : minus) & window;
     otherBits = (colour == 1 ? minus : plus) & window;
 }
+
+// The neighbour value of a stone of colour side, per 3 x 3 block: the
+// block's filled cells per column as a low bit plane (bits 0-2) and a high
+// one (bits 3-5), k the sum of the six bits weighted 1 and 2.
+constexpr auto blockValues() {
+    std::array<int8_t, 64> values{};
+    for (int planes = 0; planes < 64; ++planes) {
+        const int k =
+            std::popcount(unsigned(planes & 7)) + 2 * std::popcount(unsigned(planes >> 3));
+        values[planes] = int8_t(k == 1               ? -LONE_STONE_SCORE
+                                : k >= CROWDED_BLOCK ? CROWDED_OFFSET - k
+                                                     : 0);
+    }
+    return values;
+}
+constexpr auto BLOCK_VALUES = blockValues();
 
 } // namespace
 
@@ -224,21 +241,20 @@ int neighbourScoreOfRows(const uint32_t sideRows[], const uint32_t otherRows[]) 
     const uint32_t outside = ~(((1u << n) - 1) << 1);
     filled[0] = filled[n + 1] = ~0u;
     for (int i = 0; i < n; ++i) filled[i + 1] = (sideRows[i] | otherRows[i]) << 1 | outside;
-    constexpr int BITS3[8] = {0, 1, 1, 2, 1, 2, 2, 3};
     int score = 0;
     for (int i = 0; i < n; ++i) {
-        for (uint32_t left = sideRows[i] | otherRows[i]; left != 0; left &= left - 1) {
-            const int j = std::countr_zero(left);
-            // Cells of the 3 x 3 block outside the window or occupied, the stone's own included.
-            const int k = BITS3[(filled[i] >> j) & 7] + BITS3[(filled[i + 1] >> j) & 7] +
-                          BITS3[(filled[i + 2] >> j) & 7];
-            int own = 0; // the value for a stone of colour side
-            if (k == 1)
-                own = -LONE_STONE_SCORE;
-            else if (k >= CROWDED_BLOCK)
-                own = CROWDED_OFFSET - k;
-            score += (sideRows[i] >> j & 1) ? own : -own;
-        }
+        if ((sideRows[i] | otherRows[i]) == 0) continue;
+        // Filled cells per column of rows i - 1..i + 1 (0..3) as two bit
+        // planes: the sum bit and the carry bit of the three rows' bits.
+        const uint32_t a = filled[i], b = filled[i + 1], c = filled[i + 2];
+        const uint32_t low = a ^ b ^ c, high = (a & b) | (c & (a ^ b));
+        const auto value = [low, high](int j) {
+            return int(BLOCK_VALUES[((low >> j) & 7) | ((high >> j) & 7) << 3]);
+        };
+        for (uint32_t left = sideRows[i]; left != 0; left &= left - 1)
+            score += value(std::countr_zero(left));
+        for (uint32_t left = otherRows[i]; left != 0; left &= left - 1)
+            score -= value(std::countr_zero(left));
     }
     return score;
 }
