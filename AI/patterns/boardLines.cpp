@@ -138,11 +138,39 @@ constexpr auto sideScans(bool nearestHigh) {
     return scans;
 }
 constexpr auto AHEAD_SCANS = sideScans(true);
-constexpr auto BEHIND_SCANS = sideScans(false);
 
-inline int32_t lookUpCode(int table, int f, int left, int c, int right) {
-    const uint8_t b = patternTable[table][patternIndex(f, c, left << c | right)];
-    return (b >> 4) << 16 | (b & 0xF);
+// patternIndex(f, c, left << c | right) is (2^f + left) << c, plus
+// 62 * 2^f - 63, plus right: the behind side's scan is kept as those two
+// terms, (2^f + left) in bits 0-5 and 62 * 2^f - 63 from bit 6 on.
+constexpr int BEHIND_SHIFT = 6;
+constexpr auto behindTerms() {
+    constexpr auto scans = sideScans(false);
+    std::array<std::array<uint32_t, 2>, SIDE_CODES> terms{};
+    for (int code = 0; code < SIDE_CODES; ++code) {
+        for (int plane = 0; plane < 2; ++plane) {
+            const int f = scans[code][plane] >> SCAN_COUNT_SHIFT;
+            const int left = scans[code][plane] & 0x1F;
+            terms[code][plane] = uint32_t((62 * (1 << f) - 63) << BEHIND_SHIFT | ((1 << f) + left));
+        }
+    }
+    return terms;
+}
+constexpr auto BEHIND_TERMS = behindTerms();
+
+// A table byte (rank << 4 | count) as a pattern code.
+constexpr auto codesOfBytes() {
+    std::array<int32_t, 256> codes{};
+    for (int b = 0; b < 256; ++b) codes[b] = (b >> 4) << 16 | (b & 0xF);
+    return codes;
+}
+constexpr auto CODE_OF_BYTE = codesOfBytes();
+
+// The pattern code for an ahead scan and a behind pair of terms.
+inline int32_t lookUpCode(int table, int ahead, int behind) {
+    const int c = ahead >> SCAN_COUNT_SHIFT, right = ahead & 0x1F;
+    const int index =
+        ((behind & ((1 << BEHIND_SHIFT) - 1)) << c) + (behind >> BEHIND_SHIFT) + right;
+    return CODE_OF_BYTE[patternTable[table][index]];
 }
 
 } // namespace
@@ -179,13 +207,9 @@ inline void lineReach(int i, int j, int d, int& after, int& before) {
     const int32_t* at = board.cells + boardIndex(i, j);
     const int ahead = readSide(at, step, std::min(after, PATTERN_SIDE_MAX));
     const int behind = readSide(at, -step, std::min(before, PATTERN_SIDE_MAX));
-    const int a = AHEAD_SCANS[ahead][plane];
-    const int b = BEHIND_SCANS[behind][plane];
-    const int c = a >> SCAN_COUNT_SHIFT, right = a & 0x1F;
-    const int f = b >> SCAN_COUNT_SHIFT, left = b & 0x1F;
     // Under Renju only the first player's overlines fail to win.
     const int table = int(exactFive) | (int(renjuRule) & int(plane == 0));
-    return lookUpCode(table, f, left, c, right);
+    return lookUpCode(table, AHEAD_SCANS[ahead][plane], BEHIND_TERMS[behind][plane]);
 }
 
 } // namespace
@@ -202,13 +226,9 @@ template <int D>
     const int ahead = readSide(at, step, std::min(after, PATTERN_SIDE_MAX));
     const int behind = readSide(at, -step, std::min(before, PATTERN_SIDE_MAX));
     for (int plane = 0; plane < 2; ++plane) {
-        const int a = AHEAD_SCANS[ahead][plane];
-        const int b = BEHIND_SCANS[behind][plane];
-        const int c = a >> SCAN_COUNT_SHIFT, right = a & 0x1F;
-        const int f = b >> SCAN_COUNT_SHIFT, left = b & 0x1F;
         // Under Renju only the first player's overlines fail to win.
         const int table = int(exactFive) | (int(renjuRule) & int(plane == 0));
-        codes[plane] = lookUpCode(table, f, left, c, right);
+        codes[plane] = lookUpCode(table, AHEAD_SCANS[ahead][plane], BEHIND_TERMS[behind][plane]);
     }
 }
 
