@@ -129,6 +129,26 @@ constexpr auto blockValues() {
 }
 constexpr auto BLOCK_VALUES = blockValues();
 
+// The window columns in which two rows differ, bit j for column j.
+inline uint32_t changedColumns(const int32_t* row, const int32_t* last) {
+    uint32_t same = 0;
+#ifdef __SSE2__
+    const auto equal = [row, last](int j) {
+        return _mm_cmpeq_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j)),
+                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(last + j)));
+    };
+    // Equal lanes are all ones, so packing keeps them all ones.
+    const __m128i low =
+        _mm_packs_epi16(_mm_packs_epi32(equal(0), equal(4)), _mm_packs_epi32(equal(8), equal(12)));
+    const __m128i high =
+        _mm_packs_epi16(_mm_packs_epi32(equal(16), equal(16)), _mm_setzero_si128());
+    same = uint32_t(_mm_movemask_epi8(low)) | uint32_t(_mm_movemask_epi8(high) & 0xF) << 16;
+#else
+    for (int j = 0; j < BOARD_STRIDE; ++j) same |= uint32_t(row[j] == last[j]) << j;
+#endif
+    return ~same & ((1u << searchWindow.side) - 1);
+}
+
 } // namespace
 
 void clearEvaluationCaches() {
@@ -148,12 +168,12 @@ uint32_t markChanges(const Board& board, uint8_t marked[BOARD_CELLS], int maxWal
     std::memset(marked, 0, BOARD_CELLS);
     for (int i = 0; i < n; ++i) {
         const int rowStart = boardIndex(i, 0);
-        if (std::memcmp(cells + rowStart, lastEvaluatedBoard + rowStart, n * sizeof(int32_t)) == 0)
-            continue;
+        const uint32_t changed = changedColumns(cells + rowStart, lastEvaluatedBoard + rowStart);
+        if (changed == 0) continue;
         changedRows |= 1u << i;
-        for (int j = 0; j < n; ++j) {
+        for (uint32_t left = changed; left != 0; left &= left - 1) {
+            const int j = std::countr_zero(left);
             const int idx = rowStart + j;
-            if (cells[idx] == lastEvaluatedBoard[idx]) continue;
             marked[idx] |= CHANGED_MARK;
             for (int w = 0; w < 8; ++w) {
                 const uint8_t mark = uint8_t(1 << WALK_LINE[w]);
