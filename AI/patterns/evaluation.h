@@ -52,11 +52,10 @@ struct SideTotals {
     bool fourThree;
 };
 
-// Scratch of one evaluation: the position, the four lines through the stone
-// being classified, and the totals (cache colour first, then the opposite colour).
+// Scratch of one evaluation: the position, the totals (cache colour first,
+// then the opposite colour) and the window's rows as stone masks.
 struct LineEval {
     const Board* board;
-    BorderedLine lines[DIRECTIONS];
     SideTotals totals[2];
     // Window rows as masks, bit j for column j: stones of the cache colour in
     // rows[0], of the opposite colour in rows[1]; filled by updatePatternTotals.
