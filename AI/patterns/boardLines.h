@@ -1,6 +1,7 @@
-// The four lines through a window cell, copied from the Board into the
-// bordered framing of the classifier. Shared by the fallback chooser, the
-// candidate scoring, the open-three defence and the evaluation.
+// The four lines through a window cell: copied from the Board into the
+// bordered framing of the classifier (fallback chooser, open-three defence),
+// or classified straight from the Board with the classifier's tables on the
+// hot path (candidate scoring, evaluation). Owns no state.
 #pragma once
 #include "AI/board.h"
 #include "AI/patterns/lineClassifier.h"
