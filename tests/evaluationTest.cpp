@@ -1,5 +1,6 @@
 #include "AI/patterns/evaluation.h"
 #include "protocol/settings.h"
+#include "tests/ruleSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,6 @@
 
 namespace {
 
-enum Rule { FREESTYLE, EXACT_FIVE, RENJU };
-
 struct Stone {
     int i, j, colour;
 };
@@ -18,24 +17,12 @@ struct Stone {
 class Evaluation : public ::testing::Test {
   protected:
     void SetUp() override {
-        savedWindow = searchWindow;
-        savedExact = exactFive;
-        savedRenju = renjuRule;
         searchWindow.side = 15;
         setRule(FREESTYLE);
         std::memset(&board, 0, sizeof board);
         clearEvaluationCaches();
     }
-    void TearDown() override {
-        searchWindow = savedWindow;
-        exactFive = savedExact;
-        renjuRule = savedRenju;
-        clearEvaluationCaches();
-    }
-    static void setRule(Rule rule) {
-        exactFive = rule == EXACT_FIVE;
-        renjuRule = rule == RENJU;
-    }
+    void TearDown() override { clearEvaluationCaches(); }
     void place(int i, int j, int colour) {
         board.cells[boardIndex(i, j)] = colour;
         ++board.count;
@@ -48,9 +35,8 @@ class Evaluation : public ::testing::Test {
         for (const Stone& s : stones) place(s.i, s.j, s.colour);
     }
 
+    SavedSettings saved;
     Board board;
-    SearchWindow savedWindow;
-    bool savedExact, savedRenju;
 };
 
 std::vector<Stone> row(int i, int j0, int j1, int colour) {

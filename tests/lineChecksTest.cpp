@@ -1,6 +1,7 @@
 #include "AI/rules/lineChecks.h"
 #include "AI/board.h"
 #include "protocol/settings.h"
+#include "tests/ruleSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +10,6 @@
 #include <string>
 
 namespace {
-
-enum Rule { FREESTYLE, EXACT_FIVE, RENJU };
 
 // A line written as text, one character per position: x a +1 stone, o a -1
 // stone, . empty, # a diagonal position outside the window. N is its length.
@@ -23,15 +22,10 @@ struct LineCase {
 
 class LineChecks : public ::testing::Test {
   protected:
-    void TearDown() override {
-        exactFive = false;
-        renjuRule = false;
-        searchWindow.side = 15;
-    }
+    SavedSettings saved;
 
     BorderedLine use(const LineCase& c) {
-        exactFive = c.rule == EXACT_FIVE;
-        renjuRule = c.rule == RENJU;
+        setRule(c.rule);
         const std::string text = c.text;
         searchWindow.side = static_cast<int>(text.size());
         BorderedLine line;
@@ -58,8 +52,7 @@ TEST_F(LineChecks, ExactModeFollowsRuleAndColour) {
         bool black, white;
     } cases[] = {{FREESTYLE, false, false}, {EXACT_FIVE, true, true}, {RENJU, true, false}};
     for (const auto& c : cases) {
-        exactFive = c.rule == EXACT_FIVE;
-        renjuRule = c.rule == RENJU;
+        setRule(c.rule);
         EXPECT_EQ(exactModeFor(1), c.black) << c.rule;
         EXPECT_EQ(exactModeFor(-1), c.white) << c.rule;
     }
@@ -305,8 +298,7 @@ TEST_F(LineChecks, AgreeWithTheWindowByWindowFormOnRandomLines) {
     std::mt19937 random(41);
     for (int trial = 0; trial < 20000; ++trial) {
         const Rule rule = Rule(random() % 3);
-        exactFive = rule == EXACT_FIVE;
-        renjuRule = rule == RENJU;
+        setRule(rule);
         const int n = 5 + int(random() % 16);
         searchWindow.side = n;
         BorderedLine line;

@@ -3,6 +3,7 @@
 #include "AI/patterns/boardLines.h"
 #include "AI/rules/lineChecks.h"
 #include "protocol/settings.h"
+#include "tests/ruleSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -14,13 +15,6 @@
 
 namespace {
 
-enum Rule { FREESTYLE, EXACT_FIVE, RENJU };
-
-void setRule(Rule rule) {
-    exactFive = rule == EXACT_FIVE;
-    renjuRule = rule == RENJU;
-}
-
 struct Stone {
     int i, j, colour;
 };
@@ -28,16 +22,8 @@ struct Stone {
 class ThreatDetection : public ::testing::Test {
   protected:
     void SetUp() override {
-        savedWindow = searchWindow;
-        savedExact = exactFive;
-        savedRenju = renjuRule;
         searchWindow.side = 15;
         setRule(FREESTYLE);
-    }
-    void TearDown() override {
-        searchWindow = savedWindow;
-        exactFive = savedExact;
-        renjuRule = savedRenju;
     }
     // A LineBoard of the given stones, built through the Board.
     LineBoard linesOf(const std::vector<Stone>& stones) {
@@ -51,8 +37,7 @@ class ThreatDetection : public ::testing::Test {
         return lines;
     }
 
-    SearchWindow savedWindow;
-    bool savedExact, savedRenju;
+    SavedSettings saved;
 };
 
 // '.' empty, 'X' +1, 'O' -1, '#' LINE_BORDER; the string's length is the window side.

@@ -5,6 +5,7 @@
 #include "AI/threats/threatMemo.h"
 #include "protocol/settings.h"
 #include "protocol/watchdog.h"
+#include "tests/ruleSettings.h"
 
 #include "AI/rules/forbidden.h"
 
@@ -18,27 +19,14 @@
 
 namespace {
 
-enum Rule { FREESTYLE, EXACT_FIVE, RENJU };
-
-void setRule(Rule rule) {
-    exactFive = rule == EXACT_FIVE;
-    renjuRule = rule == RENJU;
-}
-
 class ThreatSearch : public ::testing::Test {
   protected:
     void SetUp() override {
-        savedWindow = searchWindow;
-        savedExact = exactFive;
-        savedRenju = renjuRule;
         setRule(FREESTYLE);
         searchState = SEARCH_RUNNING;
         searchStopped = false;
     }
     void TearDown() override {
-        searchWindow = savedWindow;
-        exactFive = savedExact;
-        renjuRule = savedRenju;
         searchState = SEARCH_RUNNING;
         searchStopped = false;
     }
@@ -86,9 +74,8 @@ class ThreatSearch : public ::testing::Test {
     int noWin() const { return searchWindow.side * searchWindow.side; }
     int undecided() const { return noWin() + 1; }
 
+    SavedSettings saved;
     Board board;
-    SearchWindow savedWindow;
-    bool savedExact, savedRenju;
 };
 
 // X to move makes two fours at (2, 2): both complete at different cells.
