@@ -30,6 +30,24 @@ struct NodeKey {
     }
 };
 
+// With the attacker's four on window move m, the defender takes the completion
+// cell q; true when that reply is forbidden to it or the attack still wins
+// from there. The LineBoard and threatPath are restored.
+bool replyLoses(const Board& board, int a, int d, int m, int q) {
+    const int n = searchWindow.side;
+    const int qi = q % n, qj = q / n;
+    setLineStone(threatLines, qi, qj, -a);
+    bool win = forbiddenAt(qi, qj); // the defender may not take the completion cell
+    if (!win) {
+        threatPathAppend(threatPath, moveCharacter(m));
+        threatPathAppend(threatPath, moveCharacter(q));
+        win = threatSearch(board, 0, a, d - 1) < n * n;
+        threatPathRemovePair(threatPath);
+    }
+    setLineStone(threatLines, qi, qj, 0);
+    return win;
+}
+
 int forcedBlock(const Board& board, int a, int d, int b, const NodeKey& key) {
     const int n = searchWindow.side;
     const int i = b % n, j = b / n;
@@ -43,17 +61,7 @@ int forcedBlock(const Board& board, int a, int d, int b, const NodeKey& key) {
         setLineStone(threatLines, i, j, 0);
         return -1;
     }
-    const int q = k & THREAT_CELL_MASK;
-    const int qi = q % n, qj = q / n;
-    setLineStone(threatLines, qi, qj, -a);
-    bool win = forbiddenAt(qi, qj); // the defender may not take the completion cell
-    if (!win) {
-        threatPathAppend(threatPath, moveCharacter(b));
-        threatPathAppend(threatPath, moveCharacter(q));
-        win = threatSearch(board, 0, a, d - 1) < n * n;
-        threatPathRemovePair(threatPath);
-    }
-    setLineStone(threatLines, qi, qj, 0);
+    const bool win = replyLoses(board, a, d, b, k & THREAT_CELL_MASK);
     setLineStone(threatLines, i, j, 0);
     return win ? key.store(b) : -1;
 }
@@ -104,17 +112,7 @@ int freeAttack(const Board& board, int a, int d, const NodeKey& key) {
             continue;
         }
         const int m = moveNumber(i, j);
-        const int q = codes[c] & THREAT_CELL_MASK;
-        const int qi = q % n, qj = q / n;
-        setLineStone(threatLines, qi, qj, -a);
-        bool win = forbiddenAt(qi, qj);
-        if (!win) {
-            threatPathAppend(threatPath, moveCharacter(m));
-            threatPathAppend(threatPath, moveCharacter(q));
-            win = threatSearch(board, 0, a, d - 1) < n * n;
-            threatPathRemovePair(threatPath);
-        }
-        setLineStone(threatLines, qi, qj, 0);
+        const bool win = replyLoses(board, a, d, m, codes[c] & THREAT_CELL_MASK);
         setLineStone(threatLines, i, j, 0);
         if (win) return key.store(m);
     }
