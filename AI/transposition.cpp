@@ -81,6 +81,17 @@ uint64_t boardKey(const Board& board) {
     return key;
 }
 
+void warmTranspositionTable() {
+    static bool warm = false;
+    if (warm) return;
+    warm = true;
+    constexpr size_t PAGE_BYTES = 4096;
+    // Volatile, so that the compiler keeps each read and write-back: the write
+    // is what makes the system back the page with memory.
+    volatile unsigned char* bytes = reinterpret_cast<unsigned char*>(TranspositionTable);
+    for (size_t k = 0; k < sizeof(TranspositionTable); k += PAGE_BYTES) bytes[k] = bytes[k];
+}
+
 void clearWholeTable() {
     std::memset(TranspositionTable, 0, sizeof(TranspositionTable));
 }

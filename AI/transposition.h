@@ -109,6 +109,11 @@ void storeEntry(int depth, int value, uint8_t kind, int16_t move);
 // next newSearchTables. A written depth must be encoded with encodeDepth.
 TTEntry& currentSlot();
 
+// Makes every page of the table resident, once per process, leaving its
+// contents as they are: the command loop calls it when a game is set up, so
+// that the first search does not spend its time budget on page faults.
+void warmTranspositionTable();
+
 // Empties every slot with one pass over the whole table; newSearchTables does
 // this only when too many slots were used to empty them one by one.
 void clearWholeTable();

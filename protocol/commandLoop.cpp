@@ -1,5 +1,6 @@
 #include "protocol/commandLoop.h"
 
+#include "AI/transposition.h"
 #include "protocol/lineParsing.h"
 #include "protocol/moveRequest.h"
 #include "protocol/reply.h"
@@ -73,17 +74,24 @@ void answerMove() {
     sendMove(cell);
 }
 
+// A new game on an accepted board size. The transposition table's pages are
+// made resident here, once, so that the first search of the process does not
+// pay for them out of its time budget.
+void acceptBoard(int size) {
+    boardSize = size;
+    warmTranspositionTable();
+    sendLine("OK");
+}
+
 void doStart(std::string_view line) {
     int size = 0;
     const bool parsed = parseOneNumber(line, size);
     gameRecord.count = 0;
     exactFive = false;
-    if (parsed && size >= MIN_BOARD_SIZE && size <= MAX_BOARD_SIZE) {
-        boardSize = size;
-        sendLine("OK");
-    } else {
+    if (parsed && size >= MIN_BOARD_SIZE && size <= MAX_BOARD_SIZE)
+        acceptBoard(size);
+    else
         sendLine(ERROR_MESSAGE);
-    }
 }
 
 void doRectStart(std::string_view line) {
@@ -92,8 +100,7 @@ void doRectStart(std::string_view line) {
         width <= MAX_BOARD_SIZE) {
         gameRecord.count = 0;
         exactFive = false;
-        boardSize = width;
-        sendLine("OK");
+        acceptBoard(width);
     } else {
         sendLine(ERROR_MESSAGE);
     }
