@@ -21,16 +21,24 @@ struct SearchWindow {
 
 extern SearchWindow searchWindow;
 
-inline int boardIndex(int i, int j) { return BOARD_STRIDE * i + j; }
+inline int boardIndex(int i, int j) {
+    return BOARD_STRIDE * i + j;
+}
 
 // Window move number m = j * side + i names a window cell in every search module.
-inline int moveNumber(int i, int j) { return j * searchWindow.side + i; }
+inline int moveNumber(int i, int j) {
+    return j * searchWindow.side + i;
+}
 inline int moveToBoardIndex(int m) {
     return BOARD_STRIDE * (m % searchWindow.side) + m / searchWindow.side;
 }
 
 // +1 moves when the number of stones is even.
-inline int colourToMove(const Board& board) { return (board.count & 1) ? -1 : 1; }
+inline int colourToMove(const Board& board) {
+    return (board.count & 1) ? -1 : 1;
+}
 
 // Tables kept per colour: plane 0 for +1, plane 1 for -1.
-inline int planeOf(int colour) { return colour > 0 ? 0 : 1; }
+inline int planeOf(int colour) {
+    return colour > 0 ? 0 : 1;
+}

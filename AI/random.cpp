@@ -8,7 +8,9 @@ bool seedFixed = false;
 uint32_t fixedSeed = 0;
 } // namespace
 
-void seedRandom(uint32_t seed) { next = seed; }
+void seedRandom(uint32_t seed) {
+    next = seed;
+}
 
 int drawRandom() {
     next = next * 1103515245u + 12345u;
@@ -24,4 +26,6 @@ void setFixedSeed(uint32_t seed) {
     fixedSeed = seed;
 }
 
-void clearFixedSeed() { seedFixed = false; }
+void clearFixedSeed() {
+    seedFixed = false;
+}

@@ -28,8 +28,12 @@ enum PatternRank : int {
 };
 
 // Pattern code: rank in bits 16-19, count in bits 0-3, every other bit zero.
-inline int patternRank(int code) { return (code >> 16) & 0xF; }
-inline int patternCount(int code) { return code & 0xF; }
+inline int patternRank(int code) {
+    return (code >> 16) & 0xF;
+}
+inline int patternCount(int code) {
+    return code & 0xF;
+}
 
 // The pattern code of the stone at line position p, for that stone's colour
 // under the current rule flags; 0 when the cell holds no stone.
