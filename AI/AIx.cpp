@@ -90,16 +90,9 @@ int chooseMove(Board& board) {
 
     const int n = searchWindow.side;
     const int cellCount = n * n;
-    positionKey = 0;
-    int stones = 0;
-    for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) {
-            const int v = board.cells[boardIndex(i, j)];
-            if (v == 0) continue;
-            positionKey ^= ZobristKeys[planeOf(v)][moveNumber(i, j)];
-            ++stones;
-        }
-    if (stones == 0) return endWithoutReport(SearchEnd::Fallback, fallbackMove(board));
+    positionKey = boardKey(board);
+    // The window holds every stone of the record, so the count tells whether it is empty.
+    if (board.count == 0) return endWithoutReport(SearchEnd::Fallback, fallbackMove(board));
 
     const int colour = colourToMove(board);
     const int ownWin = threatSearch(board, 1, colour, OWN_THREAT_DEPTH);
