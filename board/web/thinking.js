@@ -1,0 +1,141 @@
+// The engines' thinking as their lines arrive: for each engine the latest expected time,
+// depth, nodes, speed and evaluation, and below a log of every line in the engine's own words,
+// ERROR lines and plain messages (such as a forced-win announcement) set apart.
+
+const LOG_LIMIT = 400;
+const FIELDS = [
+  ['expectedtime', 'Expected'],
+  ['depth', 'Depth'],
+  ['nodes', 'Nodes'],
+  ['speed', 'Speed'],
+  ['evaluation', 'Eval'],
+  ['time', 'Time'],
+];
+
+const normalKey = (key) => key.toLowerCase().replace(/[\s_-]/g, '');
+
+function formatValue(key, value) {
+  const number = Number(value);
+  if ((key === 'nodes' || key === 'speed') && Number.isFinite(number)) {
+    const text = number >= 1e6 ? `${(number / 1e6).toFixed(2)} M` :
+      number >= 1e4 ? `${(number / 1e3).toFixed(1)} k` : String(number);
+    return key === 'speed' ? `${text}/s` : text;
+  }
+  return value;
+}
+
+function lineKind(line) {
+  if (/^ERROR\b/.test(line.text)) return 'error';
+  if (/^MESSAGE\b/.test(line.text) && Object.keys(line.info ?? {}).length === 0) return 'note';
+  if (/^MESSAGE\b/.test(line.text)) return 'info';
+  return 'other';
+}
+
+export function createThinking(summary, log) {
+  let sides = {}; // side -> { name, values: {key: value}, note, error }
+  let names = { black: '', white: '' };
+  let thinkingSide = null;
+
+  function renderSummary() {
+    summary.textContent = '';
+    for (const side of ['black', 'white']) {
+      const state = sides[side];
+      if (!state && names[side] === 'person') continue;
+      if (!state && !names[side]) continue;
+      const card = document.createElement('div');
+      card.className = `engine-card ${side}${thinkingSide === side ? ' busy' : ''}`;
+      const title = document.createElement('h3');
+      title.innerHTML = `<span class="dot ${side}" aria-hidden="true"></span>`;
+      title.append(`${names[side] || side} (${side})`);
+      if (thinkingSide === side) {
+        const busy = document.createElement('span');
+        busy.className = 'busy-label';
+        busy.textContent = 'thinking…';
+        title.append(busy);
+      }
+      card.append(title);
+      const list = document.createElement('dl');
+      for (const [key, label] of FIELDS) {
+        const value = state?.values[key];
+        if (value === undefined) continue;
+        const term = document.createElement('dt');
+        term.textContent = label;
+        const detail = document.createElement('dd');
+        detail.textContent = formatValue(key, value);
+        detail.dataset.field = key;
+        list.append(term, detail);
+      }
+      if (list.childElementCount) card.append(list);
+      else if (names[side] !== 'person') {
+        const empty = document.createElement('p');
+        empty.className = 'muted';
+        empty.textContent = 'No lines yet.';
+        card.append(empty);
+      }
+      for (const kind of ['note', 'error']) {
+        if (!state?.[kind]) continue;
+        const text = document.createElement('p');
+        text.className = `engine-${kind}`;
+        text.textContent = state[kind];
+        card.append(text);
+      }
+      summary.append(card);
+    }
+  }
+
+  function absorb(line) {
+    const state = (sides[line.side] ??= { values: {}, note: '', error: '' });
+    const kind = lineKind(line);
+    for (const [key, value] of Object.entries(line.info ?? {})) state.values[normalKey(key)] = value;
+    if (kind === 'note') state.note = line.text.replace(/^MESSAGE\s*/, '');
+    if (kind === 'error') state.error = line.text;
+    if (normalKey(Object.keys(line.info ?? {})[0] ?? '') === 'expectedtime') {
+      // A new search begins: the previous move's figures no longer describe it.
+      state.values = { expectedtime: state.values.expectedtime };
+      state.note = '';
+    }
+  }
+
+  function appendEntry(line) {
+    const atBottom = log.scrollTop + log.clientHeight >= log.scrollHeight - 4;
+    const item = document.createElement('li');
+    item.className = `line ${line.side} ${lineKind(line)}`;
+    const where = document.createElement('span');
+    where.className = 'line-where';
+    where.textContent = `${line.side === 'black' ? 'B' : 'W'}${line.ply + 1}`;
+    where.title = `${line.side}, move ${line.ply + 1}`;
+    const text = document.createElement('span');
+    text.className = 'line-text';
+    text.textContent = line.text;
+    item.append(where, text);
+    log.append(item);
+    while (log.childElementCount > LOG_LIMIT) log.firstElementChild.remove();
+    if (atBottom) log.scrollTop = log.scrollHeight;
+  }
+
+  return {
+    // The whole history, as a fresh state event carries it.
+    reset(game) {
+      sides = {};
+      log.textContent = '';
+      names = { black: game.black, white: game.white };
+      thinkingSide = game.thinking;
+      for (const line of game.lines.slice(-LOG_LIMIT)) {
+        absorb(line);
+        appendEntry(line);
+      }
+      log.scrollTop = log.scrollHeight;
+      renderSummary();
+    },
+    add(line) {
+      absorb(line);
+      appendEntry(line);
+      renderSummary();
+    },
+    update(game) {
+      if (game.thinking === thinkingSide) return;
+      thinkingSide = game.thinking;
+      renderSummary();
+    },
+  };
+}
