@@ -62,8 +62,14 @@ std::vector<std::pair<Move, std::string>> forbiddenCells(const Game& g);
 // Plays m (refusal(g, m) must be "") and judges it: a five by the rule wins, a full board draws.
 void play(Game& g, Move m);
 
-// Ends the game as a loss for `loser` with the reason given (time, crash, illegal answer, foul).
+// Ends the game as a loss for `loser` with the reason given (time, crash, illegal answer, foul);
+// nothing happens when the game is over already.
 void forfeit(Game& g, Colour loser, std::string reason);
+
+// An engine's forbidden black move under Renju (forbiddenReason(g, m) is not ""): the stone is
+// played and black loses, "black loses by a foul: double three at 6,6". A person's forbidden
+// move is refused instead.
+void playFoul(Game& g, Move m);
 
 // Takes the last move back and reopens the game; nothing happens on an empty game.
 void takeBack(Game& g);
