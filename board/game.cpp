@@ -6,6 +6,7 @@
 #include "AI/threats/threatDetection.h"
 #include "protocol/settings.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <mutex>
@@ -37,9 +38,10 @@ int8_t colourValue(Colour c) {
 // Moves off the board or on a taken cell (a Game filled in by hand) are left out.
 Stones stonesOf(const Game& g) {
     Stones stones{};
+    const int size = std::min(g.size, MAX_SIZE);
     for (size_t k = 0; k < g.moves.size(); ++k) {
         const Move m = g.moves[k];
-        if (onBoard(g.size, m.x, m.y) && stones[m.x][m.y] == EMPTY)
+        if (onBoard(size, m.x, m.y) && stones[m.x][m.y] == EMPTY)
             stones[m.x][m.y] = k % 2 == 0 ? BLACK : WHITE;
     }
     return stones;
@@ -78,7 +80,7 @@ class EngineRules {
     LineBoard lines; // window cell (i, j) is the board's (x, y)
 
   private:
-    std::lock_guard<std::mutex> lock_;
+    std::lock_guard<std::mutex> lock_; // before the saved settings: they are read under it
     SearchWindow window_;
     bool renju_, exact_;
 };

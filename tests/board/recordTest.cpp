@@ -192,18 +192,30 @@ TEST(Record, MatchManagerGamesReplayToTheirResult) {
         int size;
         Rule rule;
     } expected[] = {{15, Rule::renju}, {15, Rule::renju}, {20, Rule::freestyle}};
+    // The value of a property of the game the text starts with.
+    const auto property = [](std::string_view game, std::string_view name) {
+        const size_t at = game.find(std::string(name) + "[");
+        if (at == std::string_view::npos) return std::string_view();
+        const size_t from = at + name.size() + 1;
+        return game.substr(from, game.find(']', from) - from);
+    };
     EXPECT_EQ(parsed(MATCH_GAMES).moves, parsed(MATCH_GAMES.substr(starts[0])).moves);
     for (size_t n = 0; n < starts.size(); ++n) {
         SCOPED_TRACE("game " + std::to_string(n + 1));
-        const ImportedRecord record = parsed(std::string_view(MATCH_GAMES).substr(starts[n]));
+        const std::string_view text = std::string_view(MATCH_GAMES).substr(starts[n]);
+        const ImportedRecord record = parsed(text);
         ASSERT_EQ(record.size, expected[n].size);
         ASSERT_EQ(record.rule, expected[n].rule);
-        // RE[W+1], "White win by five connection": the last move makes white's five.
+        // Each game ran to a five ("White win by five connection"): its last move makes it.
+        ASSERT_NE(property(text, "TE").find("five"), std::string_view::npos);
+        const std::string_view result = property(text, "RE");
         std::string error;
         const Game g = replay(*record.size, *record.rule, record.moves, error);
         EXPECT_EQ(error, "");
         EXPECT_EQ(g.moves.size(), record.moves.size());
-        EXPECT_EQ(g.result, Result::whiteWins);
+        EXPECT_EQ(g.result, result == "B+1"   ? Result::blackWins
+                            : result == "W+1" ? Result::whiteWins
+                                              : Result::draw);
         EXPECT_GE(g.winLine.size(), 5u);
         EXPECT_NE(std::find(g.winLine.begin(), g.winLine.end(), record.moves.back()),
                   g.winLine.end());
