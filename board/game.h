@@ -38,7 +38,8 @@ struct Game { // moves alternate, black first
     std::vector<Move> moves;
     Result result = Result::none;
     std::string reason; // how it ended, a sentence: "black made five in a row", "the board is full"
-    std::vector<Move> winLine; // the winning line's stones (5 or more), else empty
+    // The winning line's stones (5 or more), else empty: one line, in order from one end.
+    std::vector<Move> winLine;
 };
 
 Colour toMove(const Game& g);
@@ -60,6 +61,7 @@ std::string forbiddenReason(const Game& g, Move m);
 std::vector<std::pair<Move, std::string>> forbiddenCells(const Game& g);
 
 // Plays m (refusal(g, m) must be "") and judges it: a five by the rule wins, a full board draws.
+// A refused move changes nothing.
 void play(Game& g, Move m);
 
 // Ends the game as a loss for `loser` with the reason given (time, crash, illegal answer, foul);
