@@ -18,7 +18,7 @@ namespace {
 constexpr int8_t EMPTY = 0, BLACK = 1, WHITE = -1; // the engine's colours: black is +1
 
 // Steps along the four lines, in the order the winning line is looked for.
-constexpr int LINE_STEPS[4][2] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
+constexpr std::pair<int, int> LINE_STEPS[] = {{1, 0}, {0, 1}, {1, 1}, {1, -1}};
 
 // The stones of a game by cell, indexed [x][y].
 using Stones = std::array<std::array<int8_t, MAX_SIZE>, MAX_SIZE>;
@@ -108,21 +108,24 @@ bool winningRun(Rule rule, Colour c, int length) {
     return length >= FIVE;
 }
 
+// Stones of value v in a row beyond m along the step (dx, dy).
+int runBeyond(const Stones& stones, int size, Move m, int dx, int dy, int8_t v) {
+    int n = 1;
+    while (onBoard(size, m.x + dx * n, m.y + dy * n) && stones[m.x + dx * n][m.y + dy * n] == v)
+        ++n;
+    return n - 1;
+}
+
 // The winning line through the stone just played on m, from one end to the other; empty
 // when there is none.
 std::vector<Move> winningLine(const Game& g, const Stones& stones, Move m, Colour c) {
     const int8_t v = colourValue(c);
-    for (const auto& step : LINE_STEPS) {
-        int back = 0, ahead = 0;
-        while (onBoard(g.size, m.x - step[0] * (back + 1), m.y - step[1] * (back + 1)) &&
-               stones[m.x - step[0] * (back + 1)][m.y - step[1] * (back + 1)] == v)
-            ++back;
-        while (onBoard(g.size, m.x + step[0] * (ahead + 1), m.y + step[1] * (ahead + 1)) &&
-               stones[m.x + step[0] * (ahead + 1)][m.y + step[1] * (ahead + 1)] == v)
-            ++ahead;
+    for (const auto& [dx, dy] : LINE_STEPS) {
+        const int back = runBeyond(stones, g.size, m, -dx, -dy, v);
+        const int ahead = runBeyond(stones, g.size, m, dx, dy, v);
         if (!winningRun(g.rule, c, back + 1 + ahead)) continue;
         std::vector<Move> line;
-        for (int k = -back; k <= ahead; ++k) line.push_back({m.x + step[0] * k, m.y + step[1] * k});
+        for (int k = -back; k <= ahead; ++k) line.push_back({m.x + dx * k, m.y + dy * k});
         return line;
     }
     return {};
