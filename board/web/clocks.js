@@ -61,48 +61,66 @@ export function createClocks(clockBox, timesBox) {
     }
   }
 
+  // The moves table grows by a cell per move; anything else (an undo, another game) redraws it.
+  let table = null;
+  let listed = [];
+
+  function moveCell(index) {
+    const cell = document.createElement('td');
+    const [x, y] = game.moves[index];
+    const name = document.createElement('span');
+    name.className = 'move-name';
+    name.textContent = cellName(x, y);
+    const ms = document.createElement('span');
+    ms.className = 'move-ms';
+    ms.textContent = formatMs(game.moveMs[index] ?? 0);
+    cell.append(name, ' ', ms);
+    cell.dataset.ply = String(index + 1);
+    return cell;
+  }
+
   function renderTimes() {
-    const table = document.createElement('table');
-    table.className = 'times';
-    table.innerHTML = '<thead><tr><th scope="col">#</th><th scope="col">Black</th><th scope="col">White</th></tr></thead>';
-    const body = document.createElement('tbody');
-    for (let index = 0; index < game.moves.length; index += 2) {
-      const row = document.createElement('tr');
-      const number = document.createElement('th');
-      number.scope = 'row';
-      number.textContent = String(index / 2 + 1);
-      row.append(number);
-      for (const i of [index, index + 1]) {
-        const cell = document.createElement('td');
-        if (i < game.moves.length) {
-          const [x, y] = game.moves[i];
-          cell.innerHTML = `<span class="move-name"></span> <span class="move-ms"></span>`;
-          cell.firstChild.textContent = cellName(x, y);
-          cell.lastChild.textContent = formatMs(game.moveMs[i] ?? 0);
-          cell.dataset.ply = String(i + 1);
-        }
-        row.append(cell);
+    const extends_ = table && listed.length <= game.moves.length &&
+      listed.every(([x, y], i) => game.moves[i][0] === x && game.moves[i][1] === y);
+    if (!extends_) {
+      timesBox.textContent = '';
+      listed = [];
+      table = null;
+      if (!game.moves.length) {
+        timesBox.innerHTML = '<p class="muted">No moves yet.</p>';
+        return;
       }
-      body.append(row);
+      table = document.createElement('table');
+      table.className = 'times';
+      table.innerHTML = '<thead><tr><th scope="col">#</th><th scope="col">Black</th>' +
+        '<th scope="col">White</th></tr></thead><tbody></tbody>';
+      timesBox.append(table);
     }
-    table.append(body);
-    timesBox.textContent = '';
-    if (game.moves.length) timesBox.append(table);
-    else timesBox.innerHTML = '<p class="muted">No moves yet.</p>';
-    timesBox.scrollTop = timesBox.scrollHeight;
+    const body = table.tBodies[0];
+    for (let index = listed.length; index < game.moves.length; ++index) {
+      if (index % 2 === 0) {
+        const row = body.insertRow();
+        const number = document.createElement('th');
+        number.scope = 'row';
+        number.textContent = String(index / 2 + 1);
+        row.append(number);
+      }
+      body.rows[body.rows.length - 1].append(moveCell(index));
+    }
+    listed = game.moves.map(([x, y]) => [x, y]);
+    requestAnimationFrame(() => (timesBox.scrollTop = timesBox.scrollHeight));
   }
 
   return {
     render(next) {
-      const movesChanged =
-        !game || game.id !== next.id || JSON.stringify(game.moves) !== JSON.stringify(next.moves);
+      if (game && game.id !== next.id) table = null;
       game = next;
       receivedAt = performance.now();
       for (const side of ['black', 'white']) {
         cells[side].name.textContent = `${side === 'black' ? 'Black' : 'White'}: ${game[side]}`;
         cells[side].used.textContent = `used ${formatMs(used(side))}`;
       }
-      if (movesChanged) renderTimes();
+      renderTimes();
       tick();
       // Count only while someone is to move, so an idle page does nothing.
       if (game.status === 'playing' && !timer) timer = setInterval(tick, TICK_MS);

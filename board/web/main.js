@@ -73,19 +73,31 @@ function renderBoard() {
   clocks.highlight(live ? null : reviewPly);
 }
 
+// The board and the status line at once; the panels beside it after the next paint, so that
+// a new stone reaches the screen first. Several states within a frame draw the panels once.
+let panelsPending = false;
+
+function renderPanels() {
+  panelsPending = false;
+  thinking.update(game);
+  clocks.render(game);
+  plot.render(game);
+  record.render(game);
+}
+
 function render(next, fresh = false) {
   const switched = !game || game.id !== next.id;
   game = next;
+  review.update(game);
   renderBoard();
   statusLine.textContent = statusText(game);
   statusLine.dataset.state = game.status;
   undoButton.disabled = !game.canUndo;
   if (switched || fresh) thinking.reset(game);
-  else thinking.update(game);
-  clocks.render(game);
-  review.update(game);
-  plot.render(game);
-  record.render(game);
+  if (!panelsPending) {
+    panelsPending = true;
+    requestAnimationFrame(() => setTimeout(renderPanels, 0));
+  }
   const players = `${game.black} (black) v ${game.white} (white)`;
   $('#game-title').textContent =
     `Game ${game.id} · ${game.size}×${game.size} · ${capital(game.rule)} · ${players}`;

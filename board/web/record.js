@@ -1,10 +1,15 @@
 // Game records: shows the server's move list and SGF of the game for copying and download,
 // and reads a record pasted or chosen from a file for onImport, which starts a game from it.
 
-function download(link, text, name, type) {
-  if (link.href.startsWith('blob:')) URL.revokeObjectURL(link.href);
-  link.href = URL.createObjectURL(new Blob([text], { type }));
-  link.download = name;
+// The file is made when the link is followed, so that a move costs no blob.
+function offerDownload(link, content) {
+  link.href = '#';
+  link.addEventListener('click', () => {
+    const { text, name, type } = content();
+    if (link.href.startsWith('blob:')) URL.revokeObjectURL(link.href);
+    link.href = URL.createObjectURL(new Blob([text], { type }));
+    link.download = name;
+  });
 }
 
 async function copy(textarea, button) {
@@ -32,6 +37,14 @@ export function createRecord(root, { onImport }) {
   const importFile = root.querySelector('#import-file');
   const importError = root.querySelector('#import-error');
   let shownKey = '';
+  let gameId = '';
+
+  offerDownload(moveListLink, () => ({
+    text: moveList.value + '\n', name: `vorlix-game-${gameId}.txt`, type: 'text/plain',
+  }));
+  offerDownload(sgfLink, () => ({
+    text: sgf.value + '\n', name: `vorlix-game-${gameId}.sgf`, type: 'application/x-go-sgf',
+  }));
 
   root.querySelector('#copy-movelist').addEventListener('click', (e) => copy(moveList, e.target));
   root.querySelector('#copy-sgf').addEventListener('click', (e) => copy(sgf, e.target));
@@ -72,10 +85,9 @@ export function createRecord(root, { onImport }) {
       const key = `${game.id}|${record.moveList}|${record.sgf}`;
       if (key === shownKey) return;
       shownKey = key;
+      gameId = game.id;
       moveList.value = record.moveList;
       sgf.value = record.sgf;
-      download(moveListLink, record.moveList + '\n', `vorlix-game-${game.id}.txt`, 'text/plain');
-      download(sgfLink, record.sgf + '\n', `vorlix-game-${game.id}.sgf`, 'application/x-go-sgf');
     },
   };
 }

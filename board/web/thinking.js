@@ -96,8 +96,7 @@ export function createThinking(summary, log) {
     }
   }
 
-  function appendEntry(line) {
-    const atBottom = log.scrollTop + log.clientHeight >= log.scrollHeight - 4;
+  function entry(line) {
     const item = document.createElement('li');
     item.className = `line ${line.side} ${lineKind(line)}`;
     const where = document.createElement('span');
@@ -108,9 +107,19 @@ export function createThinking(summary, log) {
     text.className = 'line-text';
     text.textContent = line.text;
     item.append(where, text);
-    log.append(item);
+    return item;
+  }
+
+  // Lines that came since the last paint go in together, after it; the log follows the newest
+  // line unless the person scrolled up to read.
+  let waiting = [];
+  function flush() {
+    const atBottom = log.scrollTop + log.clientHeight >= log.scrollHeight - 4;
+    log.append(...waiting.map(entry));
+    waiting = [];
     while (log.childElementCount > LOG_LIMIT) log.firstElementChild.remove();
     if (atBottom) log.scrollTop = log.scrollHeight;
+    renderSummary();
   }
 
   return {
@@ -120,17 +129,16 @@ export function createThinking(summary, log) {
       log.textContent = '';
       names = { black: game.black, white: game.white };
       thinkingSide = game.thinking;
-      for (const line of game.lines.slice(-LOG_LIMIT)) {
-        absorb(line);
-        appendEntry(line);
-      }
-      log.scrollTop = log.scrollHeight;
+      waiting = [];
+      for (const line of game.lines) absorb(line);
+      log.append(...game.lines.slice(-LOG_LIMIT).map(entry));
+      requestAnimationFrame(() => (log.scrollTop = log.scrollHeight));
       renderSummary();
     },
     add(line) {
       absorb(line);
-      appendEntry(line);
-      renderSummary();
+      waiting.push(line);
+      if (waiting.length === 1) requestAnimationFrame(() => setTimeout(flush, 0));
     },
     update(game) {
       if (game.thinking === thinkingSide) return;
