@@ -1,7 +1,8 @@
 // Draws the board as SVG: grid, star points, edge coordinates, stones with their move numbers,
 // the last move, the winning line and black's forbidden cells. One transparent circle per
-// intersection (data-x, data-y: protocol coordinates) takes the clicks. It draws what it is
-// given and knows no rules.
+// intersection (data-x, data-y: protocol coordinates) takes the clicks; with the keyboard, the
+// arrow keys move a cursor and Enter or Space plays there. It draws what it is given and knows
+// no rules.
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
 const CELL = 40;
@@ -57,6 +58,9 @@ export function createBoardView(container, { onPoint }) {
   let layers = null;
   let points = []; // points[y][x]: the clickable circle of each intersection
   const stones = new Map(); // "x,y" -> the stone's <g>
+  let cursor = null; // the keyboard's cell, [x, y], and its ring
+  let cursorRing = null;
+  let playable = false;
 
   function build(newSize) {
     size = newSize;
@@ -66,8 +70,9 @@ export function createBoardView(container, { onPoint }) {
     root = svg('svg', {
       viewBox: `0 0 ${extent} ${extent}`,
       class: 'board-svg',
-      role: 'grid',
-      'aria-label': `${size} by ${size} board`,
+      role: 'application',
+      tabindex: '0',
+      'aria-roledescription': 'board',
     });
     defineGradients(svg('defs', {}, root));
 
@@ -114,11 +119,44 @@ export function createBoardView(container, { onPoint }) {
       }
       points.push(row);
     }
+    cursorRing = svg('rect', {
+      width: CELL, height: CELL, rx: 6, class: 'cursor', 'aria-hidden': 'true',
+    }, root);
+    const centre = Math.floor((size - 1) / 2);
+    cursor = [centre, centre];
+    moveCursor(0, 0);
     root.addEventListener('click', (event) => {
       const point = event.target.closest('.point');
       if (point) onPoint(Number(point.dataset.x), Number(point.dataset.y), point);
     });
+    root.addEventListener('keydown', onKey);
     container.appendChild(root);
+  }
+
+  function describeCursor() {
+    const [x, y] = cursor;
+    root.setAttribute('aria-label',
+      `${size} by ${size} board; cursor on ${points[y][x].firstChild.textContent || cellName(x, y)}`);
+  }
+
+  function moveCursor(dx, dy) {
+    cursor = [Math.max(0, Math.min(size - 1, cursor[0] + dx)), Math.max(0, Math.min(size - 1, cursor[1] + dy))];
+    cursorRing.setAttribute('x', at(cursor[0]) - CELL / 2);
+    cursorRing.setAttribute('y', at(cursor[1]) - CELL / 2);
+    describeCursor();
+  }
+
+  const STEPS = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowDown: [0, 1] };
+  function onKey(event) {
+    if (!playable || event.altKey || event.ctrlKey || event.metaKey) return;
+    const step = STEPS[event.key];
+    if (step) moveCursor(...step);
+    else if (event.key === 'Enter' || event.key === ' ') {
+      const [x, y] = cursor;
+      onPoint(x, y, points[y][x]);
+    } else return;
+    event.preventDefault();
+    event.stopPropagation();
   }
 
   function placeStone(key, x, y, colour) {
@@ -138,6 +176,7 @@ export function createBoardView(container, { onPoint }) {
     root.classList.toggle('numbers', view.showNumbers);
     root.classList.toggle('play-black', view.toPlay === 'black');
     root.classList.toggle('play-white', view.toPlay === 'white');
+    playable = Boolean(view.toPlay);
 
     const moveAt = new Map();
     view.moves.forEach(([x, y], index) => moveAt.set(`${x},${y}`, index));
@@ -200,6 +239,7 @@ export function createBoardView(container, { onPoint }) {
         if (element.textContent !== title) element.textContent = title;
       }
     }
+    describeCursor();
   }
 
   return { render };
