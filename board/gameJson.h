@@ -1,0 +1,18 @@
+// The JSON the API answers with: the game object and the line object, and the text of any
+// JSON value with engines' bytes that are not UTF-8 replaced. The match and the server call it.
+#pragma once
+#include "board/match.h"
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace board {
+
+nlohmann::json gameObject(const MatchRecord& record, Clock::time_point now);
+nlohmann::json lineObject(const EngineLine& line);
+nlohmann::json errorObject(const std::string& why); // {"error": why}
+
+// Compact text; invalid UTF-8 (an engine may write anything) becomes U+FFFD.
+std::string jsonText(const nlohmann::json& value);
+
+} // namespace board
