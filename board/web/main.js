@@ -66,7 +66,8 @@ function renderBoard() {
     size: game.size,
     moves: live ? game.moves : game.moves.slice(0, reviewPly),
     winLine: live ? game.winLine : [],
-    forbidden: live ? game.forbidden : [],
+    // Marks for a person's black stones; an engine playing black answers for its own fouls.
+    forbidden: live && !isEngine(game.black) ? game.forbidden : [],
     showNumbers: numbersToggle.checked,
     toPlay: live && personToMove ? game.toMove : null,
   });
@@ -112,7 +113,10 @@ function showRefusal(message, anchor) {
   const spot = anchor.getBoundingClientRect();
   const below = spot.top - wrap.top < 60;
   refusal.classList.toggle('below', below);
-  refusal.style.left = `${Math.round(spot.left + spot.width / 2 - wrap.left)}px`;
+  // Centred on the cell, but kept within the board's width.
+  const half = Math.min(refusal.offsetWidth, wrap.width) / 2;
+  const centre = spot.left + spot.width / 2 - wrap.left;
+  refusal.style.left = `${Math.round(Math.max(half, Math.min(wrap.width - half, centre)))}px`;
   refusal.style.top = `${Math.round((below ? spot.bottom : spot.top) - wrap.top)}px`;
   refusalTimer = setTimeout(hideRefusal, REFUSAL_MS);
 }
