@@ -10,7 +10,8 @@ export function formatMs(ms) {
   const negative = ms < 0;
   const total = Math.abs(ms);
   let text;
-  if (total < 60000) text = `${(total / 1000).toFixed(1)} s`;
+  if (total < 1000) text = `${Math.round(total)} ms`;
+  else if (total < 60000) text = `${(total / 1000).toFixed(1)} s`;
   else {
     const minutes = Math.floor(total / 60000);
     const seconds = Math.floor((total % 60000) / 1000);
@@ -54,7 +55,7 @@ export function createClocks(clockBox, timesBox) {
       const c = cells[side];
       const moving = side === running;
       c.card.classList.toggle('moving', moving);
-      c.turn.textContent = moving ? `on move ${formatMs(elapsed)} / ${formatMs(game.turnMs)}` : '';
+      c.turn.textContent = moving ? `move: ${formatMs(elapsed)} / ${formatMs(game.turnMs)}` : '';
       const left = game.clocks?.[side];
       c.left.hidden = left === null || left === undefined;
       if (!c.left.hidden) c.left.textContent = `${formatMs(moving ? left - elapsed : left)} left`;

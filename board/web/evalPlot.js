@@ -21,7 +21,8 @@ export function createEvalPlot(container) {
 
   return {
     render(game) {
-      const reports = game.reports ?? [];
+      // Reports without an evaluation (a forced move, a found win) are left out.
+      const reports = (game.reports ?? []).filter((r) => Number.isFinite(r.eval));
       const key = `${game.id}|${game.moves.length}|${reports.length}`;
       if (key === drawnKey) return;
       drawnKey = key;

@@ -32,7 +32,8 @@ function lineKind(line) {
 }
 
 export function createThinking(summary, log) {
-  let sides = {}; // side -> { name, values: {key: value}, note, error }
+  // side -> { values: {key: {value, ply}}, ply: the move searched last, note, error }
+  let sides = {};
   let names = { black: '', white: '' };
   let thinkingSide = null;
 
@@ -56,13 +57,18 @@ export function createThinking(summary, log) {
       card.append(title);
       const list = document.createElement('dl');
       for (const [key, label] of FIELDS) {
-        const value = state?.values[key];
-        if (value === undefined) continue;
+        const entry = state?.values[key];
+        if (entry === undefined) continue;
         const term = document.createElement('dt');
         term.textContent = label;
         const detail = document.createElement('dd');
-        detail.textContent = formatValue(key, value);
+        detail.textContent = formatValue(key, entry.value);
         detail.dataset.field = key;
+        // Figures from an earlier search stay, dimmed, until the new one reports.
+        if (entry.ply < state.ply) {
+          detail.classList.add('stale');
+          detail.title = `from move ${entry.ply + 1}`;
+        }
         list.append(term, detail);
       }
       if (list.childElementCount) card.append(list);
@@ -84,16 +90,18 @@ export function createThinking(summary, log) {
   }
 
   function absorb(line) {
-    const state = (sides[line.side] ??= { values: {}, note: '', error: '' });
-    const kind = lineKind(line);
-    for (const [key, value] of Object.entries(line.info ?? {})) state.values[normalKey(key)] = value;
-    if (kind === 'note') state.note = line.text.replace(/^MESSAGE\s*/, '');
-    if (kind === 'error') state.error = line.text;
-    if (normalKey(Object.keys(line.info ?? {})[0] ?? '') === 'expectedtime') {
-      // A new search begins: the previous move's figures no longer describe it.
-      state.values = { expectedtime: state.values.expectedtime };
+    const state = (sides[line.side] ??= { values: {}, ply: line.ply, note: '', error: '' });
+    if (line.ply !== state.ply) {
+      // The engine thinks about a new move: its last words were about the previous one.
+      state.ply = line.ply;
       state.note = '';
     }
+    const kind = lineKind(line);
+    for (const [key, value] of Object.entries(line.info ?? {})) {
+      state.values[normalKey(key)] = { value, ply: line.ply };
+    }
+    if (kind === 'note') state.note = line.text.replace(/^MESSAGE\s*/, '');
+    if (kind === 'error') state.error = line.text;
   }
 
   function entry(line) {

@@ -86,10 +86,10 @@ test('a game exported and imported again shows the same stones', async () => {
     }
     assert.match(await statusText(page), /White to move \(person\)/);
     const played = await stones(page);
-    const moveList = await page.getByLabel('Move list', { exact: true }).inputValue();
+    const moveList = 'g7h8g8f6i5';
+    await page.waitForFunction((text) => document.querySelector('#export-movelist').value === text, moveList);
     const sgf = await page.getByLabel('SGF', { exact: true }).inputValue();
-    assert.equal(moveList, 'g7h8g8f6i5');
-    assert.match(sgf, /SZ\[13\]/);
+    assert.match(sgf, /SZ\[13\].*;B\[gg\];W\[hh\];B\[gh\];W\[ff\];B\[ie\]\)/);
 
     // Pasted SGF: its size comes with it, so the form's size does not matter.
     await page.getByLabel('Size').fill('15');
