@@ -94,7 +94,9 @@ BROWSER_TESTS ?= tests/browser
 
 .PHONY: test-browser
 
-test-browser: build
+test-browser:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS) --target vorlix-board pbrain-vorlix
 	@if [ ! -f $(BROWSER_TESTS)/node_modules/.package-lock.json ] || \
 	    [ $(BROWSER_TESTS)/package-lock.json -nt $(BROWSER_TESTS)/node_modules/.package-lock.json ]; then \
 	  cd $(BROWSER_TESTS) && npm ci --no-audit --no-fund; \

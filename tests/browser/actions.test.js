@@ -1,5 +1,5 @@
-// A person's single actions on the page: a refused forbidden cell under Renju, undo, and a
-// record exported, then imported (pasted and from a file) into a new game.
+// A person's single actions on the page: a refused forbidden cell under Renju, undo (and a
+// reload, which resumes the game), and a record exported, then imported (pasted and from a file) into a new game.
 
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -55,7 +55,7 @@ test('a forbidden cell under Renju is marked and its click refused with the reas
   });
 });
 
-test('undo takes back the person\'s move and the engine\'s reply', async () => {
+test('undo takes back the person\'s move and the engine\'s reply, also after a reload', async () => {
   await onBoard(async (page) => {
     await startGame(page, { size: 9, rule: 'freestyle', black: 'person', white: 'vorlix', turnSeconds: 0.3 });
     const undo = page.getByRole('button', { name: 'Undo' });
@@ -64,6 +64,12 @@ test('undo takes back the person\'s move and the engine\'s reply', async () => {
     await point(page, 4, 4).click();
     await page.waitForFunction(() => document.querySelectorAll('.stone').length === 2 &&
       /your turn/.test(document.querySelector('#status').textContent));
+    const played = await stones(page);
+
+    // The address names the game: a reload shows it as it stands.
+    await page.reload();
+    await page.waitForFunction(() => document.querySelectorAll('.stone').length === 2);
+    assert.deepEqual(await stones(page), played);
     await undo.click();
     await page.waitForFunction(() => document.querySelectorAll('.stone').length === 0);
     assert.match(await statusText(page), /Black to move: your turn/);
