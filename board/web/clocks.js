@@ -49,6 +49,7 @@ export function createClocks(clockBox, timesBox) {
   }
 
   function tick() {
+    if (document.hidden) return;
     const running = game.status === 'playing' ? game.toMove : null;
     const elapsed = game.turnElapsedMs + (performance.now() - receivedAt);
     for (const side of ['black', 'white']) {

@@ -3,6 +3,7 @@
 
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
 import {
   launchBrowser, openPage, point, startBoard, startGame, statusText, stoneCount, stones,
 } from './harness.js';
@@ -96,6 +97,12 @@ test('a game exported and imported again shows the same stones', async () => {
     await page.waitForFunction((text) => document.querySelector('#export-movelist').value === text, moveList);
     const sgf = await page.getByLabel('SGF', { exact: true }).inputValue();
     assert.match(sgf, /SZ\[13\].*;B\[gg\];W\[hh\];B\[gh\];W\[ff\];B\[ie\]\)/);
+    const [download] = await Promise.all([
+      page.waitForEvent('download'),
+      page.getByRole('link', { name: 'Download the SGF' }).click(),
+    ]);
+    assert.match(download.suggestedFilename(), /\.sgf$/);
+    assert.equal((await readFile(await download.path(), 'utf8')).trim(), sgf);
 
     // Pasted SGF: its size comes with it, so the form's size does not matter.
     await page.getByLabel('Size').fill('15');
