@@ -61,6 +61,8 @@ export function createBoardView(container, { onPoint }) {
   let cursor = null; // the keyboard's cell, [x, y], and its ring
   let cursorRing = null;
   let playable = false;
+  let ghost = null; // the stone a click would place, under the pointer
+  let hovered = null;
 
   function build(newSize) {
     size = newSize;
@@ -119,6 +121,16 @@ export function createBoardView(container, { onPoint }) {
       }
       points.push(row);
     }
+    ghost = svg('circle', { r: STONE_RADIUS, class: 'ghost', 'aria-hidden': 'true' }, layers.win);
+    root.addEventListener('pointerover', (event) => {
+      const point = event.target.closest('.point');
+      hovered = point;
+      showGhost();
+    });
+    root.addEventListener('pointerleave', () => {
+      hovered = null;
+      showGhost();
+    });
     cursorRing = svg('rect', {
       width: CELL, height: CELL, rx: 6, class: 'cursor', 'aria-hidden': 'true',
     }, root);
@@ -131,6 +143,15 @@ export function createBoardView(container, { onPoint }) {
     });
     root.addEventListener('keydown', onKey);
     container.appendChild(root);
+  }
+
+  function showGhost() {
+    const free = hovered && !hovered.classList.contains('occupied') && !hovered.classList.contains('forbidden');
+    ghost.classList.toggle('shown', Boolean(playable && free));
+    if (hovered) {
+      ghost.setAttribute('cx', hovered.getAttribute('cx'));
+      ghost.setAttribute('cy', hovered.getAttribute('cy'));
+    }
   }
 
   function describeCursor() {
@@ -204,7 +225,7 @@ export function createBoardView(container, { onPoint }) {
       if (label.textContent !== number) label.textContent = number;
     });
 
-    layers.win.textContent = '';
+    for (const line of layers.win.querySelectorAll('.win-line')) line.remove();
     if (view.winLine.length >= 2) {
       const ends = [...view.winLine].sort((a, b) => a[0] - b[0] || a[1] - b[1]);
       const [x1, y1] = ends[0];
@@ -240,6 +261,7 @@ export function createBoardView(container, { onPoint }) {
       }
     }
     describeCursor();
+    showGhost();
   }
 
   return { render };
