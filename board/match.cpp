@@ -63,8 +63,7 @@ void Match::changed() {
     record_.moveList = moveListText(g.moves);
     record_.sgf = sgfText(g, record_.setup.players[0], record_.setup.players[1]);
     record_.thinking.reset();
-    for (Colour c : {Colour::black, Colour::white})
-        if (slots_[sideIndex(c)].phase == Phase::thinking) record_.thinking = c;
+    if (!isOver(g) && isEngine(toMove(g))) record_.thinking = toMove(g);
     bool personMoved = false;
     for (std::size_t k = 0; k < g.moves.size(); ++k)
         if (!isEngine(colourOfMove(k))) personMoved = true;
@@ -224,6 +223,7 @@ void Match::engineLine(Colour c, std::uint64_t generation, std::string text) {
             s.process->send("INFO max_memory " + std::to_string(MAX_MEMORY_INFO));
             s.process->send("INFO rule " + std::to_string(protocolRuleValue(record_.game.rule)));
             s.phase = Phase::ready;
+            s.known = 0; // START empties the engine's record
             if (!isOver(record_.game) && toMove(record_.game) == c) askEngine(c);
             changed();
         } else if (kind == LineKind::error) {
@@ -253,17 +253,17 @@ void Match::engineMoved(Colour c, const std::string& text) {
              sideName(c) + " lost on time: its move came after " + std::to_string(elapsed) + " ms");
         return;
     }
-    const std::string foul = forbiddenReason(record_.game, *m);
-    if (!foul.empty()) {
-        lose(c, sideName(c) + " played a foul at " + cellText(*m) + ": " + foul);
-        return;
-    }
+    const bool foul = !forbiddenReason(record_.game, *m).empty();
     const std::string why = refusal(record_.game, *m);
-    if (!why.empty()) {
+    if (!foul && !why.empty()) {
         lose(c, sideName(c) + " played an illegal move: " + why);
         return;
     }
-    play(record_.game, *m);
+    // A foul is played, so that the page shows the stone, and loses the game.
+    if (foul)
+        playFoul(record_.game, *m);
+    else
+        play(record_.game, *m);
     record_.moveMs.push_back(elapsed);
     record_.clocks[sideIndex(c)] -= elapsed;
     if (s.turnReport) {
@@ -308,9 +308,8 @@ Match::Outcome Match::playPersonMove(Move m) {
 Match::Outcome Match::undo() {
     std::lock_guard lock(mutex_);
     lastTouched_ = Clock::now();
-    for (const EngineSlot& s : slots_)
-        if (s.phase == Phase::thinking) return {409, "wait for the engine's move"};
     Game& g = record_.game;
+    if (!isOver(g) && isEngine(toMove(g))) return {409, "wait for the engine's move"};
     std::size_t keep = g.moves.size();
     while (keep > 0 && isEngine(colourOfMove(keep - 1))) --keep;
     if (keep == 0) return {409, "there is no move of a person to take back"};
