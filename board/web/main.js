@@ -93,6 +93,7 @@ function render(next, fresh = false) {
   renderBoard();
   statusLine.textContent = statusText(game);
   statusLine.dataset.state = game.status;
+  statusLine.dataset.thinking = game.thinking ? 'yes' : 'no';
   undoButton.disabled = !game.canUndo;
   if (switched || fresh) thinking.reset(game);
   if (!panelsPending) {
@@ -159,6 +160,7 @@ function follow(id, first = null) {
       if (game && game.id === id) thinking.add(line);
     },
     onGone() {
+      if (!game || game.id !== id) return;
       statusLine.textContent = `Game ${id} is no longer on the board server: start a new one.`;
       statusLine.dataset.state = 'gone';
     },
@@ -177,6 +179,9 @@ async function openFromAddress() {
     form.adopt(first);
     follow(id, first);
   } catch (error) {
+    stopWatching?.();
+    stopWatching = null;
+    game = null;
     statusLine.textContent = error.status === 404
       ? `There is no game ${id} on the board server: start a new one.`
       : `Game ${id} cannot be opened: ${error.message}.`;
