@@ -80,6 +80,7 @@ let panelsPending = false;
 
 function renderPanels() {
   panelsPending = false;
+  if (!game) return;
   thinking.update(game);
   clocks.render(game);
   plot.render(game);
