@@ -114,7 +114,8 @@ TEST(Match, MisbehavingEnginesLoseWithTheReason) {
         const std::string name = engineName(k);
         const std::string id = board.newGame(R"({"turnMs":300,"white":")" + name + "\"}");
         EventListener events(board.port(), id);
-        board.post("/api/games/" + id + "/moves", R"({"x":7,"y":7})");
+        const bool refusesStart = cases[k].first == "--refuse-start";
+        if (!refusesStart) board.post("/api/games/" + id + "/moves", R"({"x":7,"y":7})");
         const auto g = events.waitForState(gameOver, 10s);
         ASSERT_TRUE(g) << cases[k].first;
         EXPECT_EQ((*g)["winner"], "black") << cases[k].first;
@@ -122,7 +123,7 @@ TEST(Match, MisbehavingEnginesLoseWithTheReason) {
             << (*g)["reason"];
         EXPECT_NE((*g)["reason"].get<std::string>().find(cases[k].second), std::string::npos)
             << (*g)["reason"];
-        EXPECT_EQ((*g)["moves"].size(), cases[k].first == "--refuse-start" ? 0u : 1u);
+        EXPECT_EQ((*g)["moves"].size(), refusesStart ? 0u : 1u);
         EXPECT_EQ((*g)["thinking"], nullptr);
     }
     EXPECT_EQ(board.get("/api/engines").first, 200);

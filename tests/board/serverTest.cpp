@@ -289,11 +289,11 @@ TEST(ServerIdle, UntouchedGamesAreClosedAndTheirEnginesEnded) {
 TEST(ServerShutdown, StopSignalsEndEveryEngineAndLeaveNoChild) {
     for (int signal : {SIGTERM, SIGINT}) {
         BoardProcess board({engineOption("standin", standIn()),
-                            engineOption("stubborn", standIn("--ignore-end"))});
+                            engineOption("stubborn", standIn("--ignore-end --delay=60000"))});
         ASSERT_TRUE(board.started());
         board.newGame(R"({"white":"standin"})");
         board.newGame(R"({"white":"stubborn"})");
-        board.newGame(R"({"black":"standin","white":"stubborn","turnMs":60000})");
+        board.newGame(R"({"black":"stubborn","white":"standin","turnMs":60000})");
         const std::vector<pid_t> engines = board.children();
         EXPECT_EQ(engines.size(), 4u);
         const auto status = board.stop(signal, 6s);
