@@ -37,55 +37,69 @@ export function createThinking(summary, log) {
   let names = { black: '', white: '' };
   let thinkingSide = null;
 
+  function figures(state) {
+    const list = document.createElement('dl');
+    for (const [key, label] of FIELDS) {
+      const entry = state?.values[key];
+      if (entry === undefined) continue;
+      const term = document.createElement('dt');
+      term.textContent = label;
+      const detail = document.createElement('dd');
+      detail.textContent = formatValue(key, entry.value);
+      detail.dataset.field = key;
+      // Figures from an earlier search stay, dimmed, until the new one reports.
+      if (entry.ply < state.ply) {
+        detail.classList.add('stale');
+        detail.title = `from move ${entry.ply + 1}`;
+      }
+      list.append(term, detail);
+    }
+    return list;
+  }
+
+  function engineCard(side) {
+    const state = sides[side];
+    const busy = thinkingSide === side;
+    const card = document.createElement('div');
+    card.className = `engine-card ${side}${busy ? ' busy' : ''}`;
+    const title = document.createElement('h3');
+    title.innerHTML = `<span class="dot ${side}" aria-hidden="true"></span>`;
+    title.append(`${names[side]} (${side})`);
+    if (busy) {
+      const label = document.createElement('span');
+      label.className = 'busy-label';
+      label.textContent = 'thinking…';
+      title.append(label);
+    }
+    card.append(title);
+    const list = figures(state);
+    if (list.childElementCount) card.append(list);
+    for (const kind of ['note', 'error']) {
+      if (!state?.[kind]) continue;
+      const text = document.createElement('p');
+      text.className = `engine-${kind}`;
+      text.textContent = state[kind];
+      card.append(text);
+    }
+    if (card.childElementCount === 1) {
+      const empty = document.createElement('p');
+      empty.className = 'muted';
+      empty.textContent = 'No lines yet.';
+      card.append(empty);
+    }
+    return card;
+  }
+
+  // A card for each side played by an engine (or that wrote lines).
   function renderSummary() {
     summary.textContent = '';
-    for (const side of ['black', 'white']) {
-      const state = sides[side];
-      if (!state && names[side] === 'person') continue;
-      if (!state && !names[side]) continue;
-      const card = document.createElement('div');
-      card.className = `engine-card ${side}${thinkingSide === side ? ' busy' : ''}`;
-      const title = document.createElement('h3');
-      title.innerHTML = `<span class="dot ${side}" aria-hidden="true"></span>`;
-      title.append(`${names[side] || side} (${side})`);
-      if (thinkingSide === side) {
-        const busy = document.createElement('span');
-        busy.className = 'busy-label';
-        busy.textContent = 'thinking…';
-        title.append(busy);
-      }
-      card.append(title);
-      const list = document.createElement('dl');
-      for (const [key, label] of FIELDS) {
-        const entry = state?.values[key];
-        if (entry === undefined) continue;
-        const term = document.createElement('dt');
-        term.textContent = label;
-        const detail = document.createElement('dd');
-        detail.textContent = formatValue(key, entry.value);
-        detail.dataset.field = key;
-        // Figures from an earlier search stay, dimmed, until the new one reports.
-        if (entry.ply < state.ply) {
-          detail.classList.add('stale');
-          detail.title = `from move ${entry.ply + 1}`;
-        }
-        list.append(term, detail);
-      }
-      if (list.childElementCount) card.append(list);
-      else if (names[side] !== 'person') {
-        const empty = document.createElement('p');
-        empty.className = 'muted';
-        empty.textContent = 'No lines yet.';
-        card.append(empty);
-      }
-      for (const kind of ['note', 'error']) {
-        if (!state?.[kind]) continue;
-        const text = document.createElement('p');
-        text.className = `engine-${kind}`;
-        text.textContent = state[kind];
-        card.append(text);
-      }
-      summary.append(card);
+    const sidesShown = ['black', 'white'].filter((side) => sides[side] || (names[side] && names[side] !== 'person'));
+    for (const side of sidesShown) summary.append(engineCard(side));
+    if (!sidesShown.length) {
+      const empty = document.createElement('p');
+      empty.className = 'muted';
+      empty.textContent = 'No engine plays in this game.';
+      summary.append(empty);
     }
   }
 
