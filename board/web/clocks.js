@@ -56,7 +56,7 @@ export function createClocks(clockBox, timesBox) {
       const c = cells[side];
       const moving = side === running;
       c.card.classList.toggle('moving', moving);
-      c.turn.textContent = moving ? `move: ${formatMs(elapsed)} / ${formatMs(game.turnMs)}` : '';
+      c.turn.textContent = moving ? `${formatMs(elapsed)} of ${formatMs(game.turnMs)}` : '';
       const left = game.clocks?.[side];
       c.left.hidden = left === null || left === undefined;
       if (!c.left.hidden) c.left.textContent = `${formatMs(moving ? left - elapsed : left)} left`;

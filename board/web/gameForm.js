@@ -8,7 +8,10 @@ export function createGameForm(form, { engines, onStart }) {
     const select = form.elements[colour];
     select.textContent = '';
     select.append(new Option('Person', 'person'));
-    for (const name of engines) select.append(new Option(`Engine: ${name}`, name));
+    const group = document.createElement('optgroup');
+    group.label = 'Engines';
+    for (const name of engines) group.append(new Option(name, name));
+    select.append(group);
   }
   // A person against the first engine, the person playing black.
   form.elements.black.value = 'person';
