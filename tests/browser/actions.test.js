@@ -1,5 +1,6 @@
 // A person's single actions on the page: a refused forbidden cell under Renju, undo (and a
-// reload, which resumes the game), and a record exported, then imported (pasted and from a file) into a new game.
+// reload, which resumes the game), a record exported, then imported (pasted and from a file)
+// into a new game, and a tap on a phone-sized screen.
 
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -17,10 +18,10 @@ after(async () => {
 });
 
 // Runs `body(page)` on a fresh board and page, and stops the board whatever happens.
-async function onBoard(body) {
+async function onBoard(body, options) {
   const board = await startBoard();
   try {
-    const page = await openPage(browser, board.url);
+    const page = await openPage(browser, board.url, options);
     await body(page);
     assert.deepEqual(page.pageErrors, []);
     await page.context().close();
@@ -126,4 +127,15 @@ test('a game exported and imported again shows the same stones', async () => {
     await page.waitForFunction(() => document.querySelectorAll('.stone').length === 6);
     assert.ok((await stones(page)).includes('0,0 white'));
   });
+});
+
+test('on a phone-sized screen the board fills the width and a tap plays', async () => {
+  await onBoard(async (page) => {
+    const width = await page.evaluate(() => document.documentElement.scrollWidth);
+    assert.ok(width <= 390, `the page is ${width} px wide`);
+    const board = await page.locator('.board-svg').boundingBox();
+    assert.ok(board.width >= 340, `the board is ${board.width} px wide`);
+    await point(page, 7, 7).tap();
+    await page.waitForFunction(() => document.querySelectorAll('.stone.black').length === 1);
+  }, { viewport: { width: 390, height: 844 } });
 });

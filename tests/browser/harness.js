@@ -119,7 +119,10 @@ export async function startBoard() {
       if (child.exitCode === null && child.signalCode === null) {
         const exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
         child.kill('SIGTERM');
-        const result = await Promise.race([exited, until(STOP_TIMEOUT_MS).then(() => null)]);
+        let timer;
+        const late = new Promise((resolve) => (timer = setTimeout(resolve, STOP_TIMEOUT_MS, null)));
+        const result = await Promise.race([exited, late]);
+        clearTimeout(timer);
         if (!result) {
           child.kill('SIGKILL');
           assert.fail('vorlix-board did not exit within 8 s of SIGTERM');
@@ -139,8 +142,8 @@ export async function startBoard() {
 }
 
 // One page on the board, with the console's errors collected for the test to check.
-export async function openPage(browser, url, { hash = '', init } = {}) {
-  const context = await browser.newContext({ viewport: { width: 1360, height: 900 } });
+export async function openPage(browser, url, { hash = '', init, viewport = { width: 1360, height: 900 } } = {}) {
+  const context = await browser.newContext({ viewport, hasTouch: viewport.width < 600 });
   if (init) await context.addInitScript(init);
   const page = await context.newPage();
   page.pageErrors = [];
