@@ -2,7 +2,7 @@
 // from sending a person's move (POST) to the engine receiving its TURN line, and from the
 // engine writing its move line to the `state` event reaching an event-stream client. The
 // stand-in writes the CLOCK_MONOTONIC times it read TURN and wrote its move as MESSAGE
-// lines; this program reads the same clock. Prints the median and the maximum of each.
+// lines; this program reads the same clock. Prints the median, 99th percentile and maximum.
 //
 //   vorlix-board-latency [MOVES]   (default 200)
 #include <httplib.h>
@@ -142,9 +142,9 @@ long long stampOf(const json& line, const std::string& key) {
 
 void printFigures(const char* what, std::vector<double> ms, double target) {
     std::sort(ms.begin(), ms.end());
-    const double median = ms[ms.size() / 2], max = ms.back();
-    std::printf("%-32s median %7.3f ms   max %7.3f ms   (target <= %.0f ms: %s)\n", what, median,
-                max, target, max <= target ? "met" : "missed");
+    const double median = ms[ms.size() / 2], p99 = ms[ms.size() * 99 / 100], max = ms.back();
+    std::printf("%-32s median %6.3f ms   p99 %6.3f ms   max %6.3f ms   (target <= %.0f ms: %s)\n",
+                what, median, p99, max, target, max <= target ? "met" : "missed");
 }
 
 } // namespace
@@ -158,6 +158,7 @@ int main(int argc, char** argv) {
     }
     httplib::Client api("127.0.0.1", board.port);
     api.set_tcp_nodelay(true);
+    api.set_keep_alive(true); // as a browser does
     std::vector<double> toTurn, toState;
     int personCell = 0;
     while (static_cast<int>(toTurn.size()) < wanted) {

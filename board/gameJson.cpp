@@ -53,7 +53,7 @@ json lineObject(const EngineLine& line) {
         {"side", colourName(line.side)}, {"ply", line.ply}, {"text", line.text}, {"info", info}};
 }
 
-json gameObject(const MatchRecord& r, Clock::time_point now) {
+std::string gameObjectText(const MatchRecord& r, Clock::time_point now) {
     const Game& g = r.game;
     const bool over = isOver(g);
     const long long elapsed =
@@ -69,11 +69,9 @@ json gameObject(const MatchRecord& r, Clock::time_point now) {
     json forbidden = json::array();
     for (const auto& [m, why] : r.forbidden)
         forbidden.push_back({{"x", m.x}, {"y", m.y}, {"reason", why}});
-    json lines = json::array();
-    for (const EngineLine& line : r.lines) lines.push_back(lineObject(line));
     json reports = json::array();
     for (const Report& report : r.reports) reports.push_back(reportObject(report));
-    return {
+    const json object = {
         {"id", r.id},
         {"size", g.size},
         {"rule", ruleName(g.rule)},
@@ -93,10 +91,18 @@ json gameObject(const MatchRecord& r, Clock::time_point now) {
         {"clocks", clocks},
         {"forbidden", forbidden},
         {"canUndo", r.canUndo},
-        {"lines", lines},
         {"reports", reports},
         {"record", {{"moveList", r.moveList}, {"sgf", r.sgf}}},
     };
+    std::string text = jsonText(object);
+    text.pop_back(); // the closing brace: the lines follow
+    text += ",\"lines\":[";
+    for (std::size_t k = 0; k < r.lines.size(); ++k) {
+        if (k > 0) text += ',';
+        text += r.lines[k].json;
+    }
+    text += "]}";
+    return text;
 }
 
 json errorObject(const std::string& why) {

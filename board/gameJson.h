@@ -8,7 +8,9 @@
 
 namespace board {
 
-nlohmann::json gameObject(const MatchRecord& record, Clock::time_point now);
+// The game object as JSON text. Its lines are copied from each line's own text, so that a
+// game with thousands of lines is written quickly for every state event.
+std::string gameObjectText(const MatchRecord& record, Clock::time_point now);
 nlohmann::json lineObject(const EngineLine& line);
 nlohmann::json errorObject(const std::string& why); // {"error": why}
 

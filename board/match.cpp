@@ -202,7 +202,8 @@ void Match::engineLine(Colour c, std::uint64_t generation, std::string text) {
     std::lock_guard lock(mutex_);
     if (closed_) return;
     const LineKind kind = lineKind(text);
-    EngineLine line{c, static_cast<int>(record_.game.moves.size()), text, lineInfo(text)};
+    EngineLine line{c, static_cast<int>(record_.game.moves.size()), text, lineInfo(text), ""};
+    line.json = jsonText(lineObject(line));
     EngineSlot& s = slots_[sideIndex(c)];
     const bool current = generation == s.generation;
     if (current && s.phase == Phase::thinking && kind == LineKind::message)
@@ -369,7 +370,7 @@ Clock::time_point Match::lastTouched() const {
 
 std::string Match::gameObjectText() const {
     std::lock_guard lock(mutex_);
-    return jsonText(gameObject(record_, Clock::now()));
+    return board::gameObjectText(record_, Clock::now());
 }
 
 Match::StreamCursor Match::newStreamCursor() const {
@@ -385,11 +386,10 @@ bool Match::nextEvents(StreamCursor& cursor, std::string& out, Clock::time_point
     if (closed_) return false;
     for (std::uint64_t seq = std::max(cursor.nextLine, record_.firstLineSeq); seq < nextLineSeq();
          ++seq)
-        out += "event: line\ndata: " +
-               jsonText(lineObject(record_.lines[seq - record_.firstLineSeq])) + "\n\n";
+        out += "event: line\ndata: " + record_.lines[seq - record_.firstLineSeq].json + "\n\n";
     cursor.nextLine = nextLineSeq();
     if (cursor.stateVersion != stateVersion_) {
-        out += "event: state\ndata: " + jsonText(gameObject(record_, Clock::now())) + "\n\n";
+        out += "event: state\ndata: " + board::gameObjectText(record_, Clock::now()) + "\n\n";
         cursor.stateVersion = stateVersion_;
     }
     return true;

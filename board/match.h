@@ -40,6 +40,7 @@ struct EngineLine {
     int ply = 0;
     std::string text;
     LineInfo info;
+    std::string json; // its line object as JSON text, written once when it came
 };
 
 // Everything the game object shows; the match keeps it current.

@@ -18,9 +18,11 @@ struct Child {
     int out = -1, err = -1;
 };
 
-Child startBoard(const std::vector<std::string>& arguments) {
-    int out[2], err[2];
-    if (pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0) return {};
+// With `captureErr` false the board writes its standard error (and the sanitizers' reports)
+// to the test's.
+Child startBoard(const std::vector<std::string>& arguments, bool captureErr) {
+    int out[2], err[2] = {-1, -1};
+    if (pipe2(out, O_CLOEXEC) != 0 || (captureErr && pipe2(err, O_CLOEXEC) != 0)) return {};
     std::vector<char*> argv;
     std::string program = VORLIX_BOARD;
     argv.push_back(program.data());
@@ -30,12 +32,12 @@ Child startBoard(const std::vector<std::string>& arguments) {
     const pid_t pid = fork();
     if (pid == 0) {
         dup2(out[1], STDOUT_FILENO);
-        dup2(err[1], STDERR_FILENO);
+        if (captureErr) dup2(err[1], STDERR_FILENO);
         execv(argv[0], argv.data());
         _exit(127);
     }
     close(out[1]);
-    close(err[1]);
+    if (captureErr) close(err[1]);
     return {pid, out[0], err[0]};
 }
 
@@ -65,10 +67,9 @@ std::string vorlixEngine() {
 
 BoardProcess::BoardProcess(std::vector<std::string> arguments) {
     arguments.insert(arguments.begin(), {"--port", "0"});
-    const Child c = startBoard(arguments);
+    const Child c = startBoard(arguments, false);
     pid_ = c.pid;
     if (pid_ < 0) return;
-    close(c.err);
     // The first line: "Vorlix board on http://127.0.0.1:PORT".
     std::string line;
     pollfd p{c.out, POLLIN, 0};
@@ -164,7 +165,7 @@ bool BoardProcess::waitForNoChildren(std::chrono::milliseconds timeout) const {
 }
 
 RunResult runBoard(std::vector<std::string> arguments) {
-    const Child c = startBoard(arguments);
+    const Child c = startBoard(arguments, true);
     RunResult r;
     std::string err;
     std::thread errReader([&] { err = readAll(c.err); });
