@@ -30,6 +30,8 @@ struct EngineProcess::State {
 
 namespace {
 
+constexpr int SHELL_NOT_FOUND = 127; // /bin/sh's status when the command cannot be run
+
 // Processes started and not reaped, for the shutdown.
 std::mutex liveMutex;
 std::condition_variable liveChanged;
@@ -250,6 +252,8 @@ void EngineProcess::end() {
 }
 
 std::string exitDescription(int waitStatus) {
+    if (WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == SHELL_NOT_FOUND)
+        return "could not be started (the shell's status 127: command not found)";
     if (WIFEXITED(waitStatus))
         return "exited with status " + std::to_string(WEXITSTATUS(waitStatus));
     if (WIFSIGNALED(waitStatus)) {

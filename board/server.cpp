@@ -204,6 +204,15 @@ void Server::addRoutes() {
             [this](bool) { --openStreams_; });
     });
 
+    // Any other write names no resource of the board.
+    const auto notAllowed = [](const httplib::Request&, httplib::Response& res) {
+        answerError(res, 405, statusSentence(405));
+    };
+    http.Post(R"(/.*)", notAllowed);
+    http.Put(R"(/.*)", notAllowed);
+    http.Patch(R"(/.*)", notAllowed);
+    http.Delete(R"(/.*)", notAllowed);
+
     // The page: index.html at /, every other file of board/web at its path.
     http.Get(R"(/(.*))", [](const httplib::Request& req, httplib::Response& res) {
         std::string path = req.matches[1];

@@ -96,34 +96,38 @@ TEST(Match, EngineAsBlackBeginsAndTheGameEndsWithEnd) {
 
 // Each misbehaving engine plays white against a person and loses; the board goes on serving.
 TEST(Match, MisbehavingEnginesLoseWithTheReason) {
-    const std::vector<std::pair<std::string, std::string>> cases = {
-        {"--delay=3000", "lost on time"},
-        {"--crash=1", "crashed (signal 6"},
-        {"--exit=1", "exited with status 0"},
-        {"--junk=1", "answered \"I think so\", which is not a move"},
-        {"--occupied=1", "played an illegal move: 7,7 is taken"},
-        {"--offboard=1", "played an illegal move: 15,0 is off the board"},
-        {"--refuse-start", "refused START 15: ERROR unsupported size"},
+    struct Case {
+        std::string command, reason;
+        bool failsAtStart = false; // before any move is asked
+    };
+    const std::vector<Case> cases = {
+        {standIn("--delay=3000"), "lost on time"},
+        {standIn("--crash=1"), "crashed (signal 6"},
+        {standIn("--exit=1"), "exited with status 0"},
+        {standIn("--junk=1"), "answered \"I think so\", which is not a move"},
+        {standIn("--occupied=1"), "played an illegal move: 7,7 is taken"},
+        {standIn("--offboard=1"), "played an illegal move: 15,0 is off the board"},
+        {standIn("--refuse-start"), "refused START 15: ERROR unsupported size", true},
+        {"/nonexistent/pbrain-none", "could not be started", true},
     };
     std::vector<std::string> args = {"--turn-tolerance", "100"};
     for (std::size_t k = 0; k < cases.size(); ++k)
-        args.push_back(engineOption(engineName(k), standIn(cases[k].first)));
+        args.push_back(engineOption(engineName(k), cases[k].command));
     BoardProcess board(args);
     ASSERT_TRUE(board.started());
     for (std::size_t k = 0; k < cases.size(); ++k) {
         const std::string name = engineName(k);
         const std::string id = board.newGame(R"({"turnMs":300,"white":")" + name + "\"}");
         EventListener events(board.port(), id);
-        const bool refusesStart = cases[k].first == "--refuse-start";
-        if (!refusesStart) board.post("/api/games/" + id + "/moves", R"({"x":7,"y":7})");
+        if (!cases[k].failsAtStart) board.post("/api/games/" + id + "/moves", R"({"x":7,"y":7})");
         const auto g = events.waitForState(gameOver, 10s);
-        ASSERT_TRUE(g) << cases[k].first;
-        EXPECT_EQ((*g)["winner"], "black") << cases[k].first;
+        ASSERT_TRUE(g) << cases[k].command;
+        EXPECT_EQ((*g)["winner"], "black") << cases[k].command;
         EXPECT_TRUE((*g)["reason"].get<std::string>().starts_with(name + " (white) "))
             << (*g)["reason"];
-        EXPECT_NE((*g)["reason"].get<std::string>().find(cases[k].second), std::string::npos)
+        EXPECT_NE((*g)["reason"].get<std::string>().find(cases[k].reason), std::string::npos)
             << (*g)["reason"];
-        EXPECT_EQ((*g)["moves"].size(), refusesStart ? 0u : 1u);
+        EXPECT_EQ((*g)["moves"].size(), cases[k].failsAtStart ? 0u : 1u);
         EXPECT_EQ((*g)["thinking"], nullptr);
     }
     EXPECT_EQ(board.get("/api/engines").first, 200);

@@ -37,6 +37,8 @@ TEST_F(ServerTest, ServesTheEnginesAndThePage) {
     ASSERT_TRUE(css);
     EXPECT_EQ(css->status, 200);
     EXPECT_EQ(css->get_header_value("Content-Type"), "text/css; charset=utf-8");
+    EXPECT_EQ(board.post("/api/engines", "{}").first, 405);
+    EXPECT_EQ(board.post("/api/games/1/nothing", "{}").first, 405);
     for (const char* path : {"/nothing.js", "/api/nothing", "/../CMakeLists.txt"}) {
         const auto [status, body] = board.get(path);
         EXPECT_EQ(status, 404) << path;
