@@ -61,6 +61,9 @@ Server::Server(Options options)
     http_->new_task_queue = [] { return new httplib::ThreadPool(THREAD_POOL_SIZE); };
     http_->set_payload_max_length(MAX_BODY_BYTES);
     http_->set_tcp_nodelay(true);
+    // An idle kept-alive connection is polled by the library until this timeout, and the
+    // shutdown waits for it: short, as a browser on this machine reconnects in no time.
+    http_->set_keep_alive_timeout(KEEP_ALIVE_SECONDS);
     addRoutes();
 }
 

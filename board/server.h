@@ -21,6 +21,7 @@ constexpr std::size_t MAX_BODY_BYTES = 64 * 1024;
 constexpr int THREAD_POOL_SIZE = 96;  // each open event stream holds one thread
 constexpr int MAX_EVENT_STREAMS = 64; // the rest stay free for the API
 constexpr auto STREAM_HEARTBEAT = std::chrono::seconds(15); // finds streams whose client left
+constexpr int KEEP_ALIVE_SECONDS = 1;
 
 class Server {
   public:
