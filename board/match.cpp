@@ -139,7 +139,8 @@ void Match::askEngine(Colour c) {
     long long limit = record_.setup.turnMs;
     if (clockRuns()) {
         limit = std::min(limit, std::max(0LL, record_.clocks[sideIndex(c)]));
-        s.process->send("INFO time_left " + std::to_string(record_.clocks[sideIndex(c)]));
+        s.process->send("INFO time_left " +
+                        std::to_string(std::max(0LL, record_.clocks[sideIndex(c)])));
     }
     sendPosition(c);
     armTurnTimer(record_.turnStart + std::chrono::milliseconds(limit + record_.setup.toleranceMs));
