@@ -23,6 +23,10 @@ int Games::engineGames(const Table& table, const Match* except) {
 
 std::shared_ptr<Match> Games::create(GameRequest request, std::string& error) {
     std::lock_guard lock(table_->mutex);
+    if (table_->games.size() >= MAX_GAMES) {
+        error = "the board holds " + std::to_string(MAX_GAMES) + " games; close some first";
+        return nullptr;
+    }
     const bool needsEngine = !isOver(request.game) && (request.setup.players[0] != PERSON ||
                                                        request.setup.players[1] != PERSON);
     if (needsEngine && engineGames(*table_, nullptr) >= MAX_ENGINE_GAMES) {

@@ -13,14 +13,16 @@
 
 namespace board {
 
-constexpr int MAX_ENGINE_GAMES = 8; // games with running engines at once
+constexpr int MAX_ENGINE_GAMES = 8;     // games with running engines at once
+constexpr std::size_t MAX_GAMES = 1000; // games held at once, finished ones included
 
 class Games {
   public:
     explicit Games(std::chrono::seconds idleTimeout);
     ~Games();
 
-    // The new game, started; nothing with `error` when MAX_ENGINE_GAMES already run engines.
+    // The new game, started; nothing with `error` when MAX_ENGINE_GAMES already run engines
+    // or MAX_GAMES are held.
     std::shared_ptr<Match> create(GameRequest request, std::string& error);
     // The game, touched; nullptr when there is none by that id.
     std::shared_ptr<Match> find(const std::string& id);

@@ -94,6 +94,7 @@ BoardProcess::~BoardProcess() {
 std::unique_ptr<httplib::Client> BoardProcess::client() const {
     auto c = std::make_unique<httplib::Client>("127.0.0.1", port_);
     c->set_read_timeout(30, 0);
+    c->set_tcp_nodelay(true); // a body written apart from its headers goes out at once
     return c;
 }
 

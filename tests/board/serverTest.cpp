@@ -255,6 +255,26 @@ TEST_F(ServerTest, NinthGameWithEnginesIs503) {
     EXPECT_EQ(board.post("/api/games", R"({"white":"standin"})").first, 201);
 }
 
+TEST_F(ServerTest, GamesHeldAtOnceAreLimited) {
+    auto c = board.client();
+    c->set_keep_alive(true);
+    int created = 0;
+    while (created <= 1000) {
+        const auto r = c->Post("/api/games", R"({"white":"person"})", "application/json");
+        ASSERT_TRUE(r);
+        if (r->status != 201) {
+            EXPECT_EQ(r->status, 503);
+            EXPECT_EQ(json::parse(r->body)["error"],
+                      "the board holds 1000 games; close some first");
+            break;
+        }
+        ++created;
+    }
+    EXPECT_EQ(created, 1000);
+    EXPECT_EQ(c->Delete("/api/games/1")->status, 204);
+    EXPECT_EQ(c->Post("/api/games", "{}", "application/json")->status, 201);
+}
+
 TEST_F(ServerTest, EventStreamSendsStatesAndLines) {
     const std::string id = board.newGame(R"({"white":"standin"})");
     EventListener events(board.port(), id);
