@@ -55,7 +55,8 @@ LineKind lineKind(std::string_view line) {
     if (word == "OK") return LineKind::ok;
     if (word == "MESSAGE") return LineKind::message;
     if (word == "ERROR") return LineKind::error;
-    if (word == "DEBUG" || word == "UNKNOWN" || word == "SUGGEST") return LineKind::notice;
+    if (word.empty() || word == "DEBUG" || word == "UNKNOWN" || word == "SUGGEST")
+        return LineKind::notice;
     return LineKind::other;
 }
 

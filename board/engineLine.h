@@ -16,7 +16,7 @@ enum class LineKind {
     ok,      // OK, the answer to START
     message, // MESSAGE ...
     error,   // ERROR ...
-    notice,  // DEBUG, UNKNOWN, SUGGEST: kept and shown, never an answer
+    notice,  // DEBUG, UNKNOWN, SUGGEST, a blank line: kept and shown, never an answer
     other    // anything else: the answer to a move request
 };
 

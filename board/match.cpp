@@ -17,6 +17,13 @@ Colour colourOfMove(std::size_t index) {
     return index % 2 == 0 ? Colour::black : Colour::white;
 }
 
+// An engine's words inside a reason, cut short: an engine may write lines of any length.
+std::string engineWords(const std::string& text) {
+    constexpr std::size_t MAX_QUOTED = 80;
+    if (text.size() <= MAX_QUOTED) return "\"" + text + "\"";
+    return "\"" + text.substr(0, MAX_QUOTED) + "...\"";
+}
+
 std::string cellText(Move m) {
     return std::to_string(m.x) + "," + std::to_string(m.y);
 }
@@ -229,8 +236,8 @@ void Match::engineLine(Colour c, std::uint64_t generation, std::string text) {
             if (!isOver(record_.game) && toMove(record_.game) == c) askEngine(c);
             changed();
         } else if (kind == LineKind::error) {
-            lose(c,
-                 sideName(c) + " refused START " + std::to_string(record_.game.size) + ": " + text);
+            lose(c, sideName(c) + " refused START " + std::to_string(record_.game.size) + ": " +
+                        engineWords(text));
             changed();
         }
     } else if (s.phase == Phase::thinking && kind == LineKind::other) {
@@ -244,7 +251,7 @@ void Match::engineMoved(Colour c, const std::string& text) {
     s.phase = Phase::ready;
     const auto m = parseMoveLine(text);
     if (!m) {
-        lose(c, sideName(c) + " answered \"" + text + "\", which is not a move");
+        lose(c, sideName(c) + " answered " + engineWords(text) + ", which is not a move");
         return;
     }
     const long long elapsed = msSince(record_.turnStart, Clock::now());

@@ -15,7 +15,8 @@ TEST(EngineLine, KindsByFirstWord) {
         {"UNKNOWN command", LineKind::notice},
         {"7,7", LineKind::other},
         {"OKAY", LineKind::other},
-        {"", LineKind::other},
+        {"", LineKind::notice},
+        {"   ", LineKind::notice},
     };
     for (const auto& [line, kind] : cases) EXPECT_EQ(lineKind(line), kind) << line;
 }

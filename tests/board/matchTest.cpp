@@ -107,7 +107,7 @@ TEST(Match, MisbehavingEnginesLoseWithTheReason) {
         {standIn("--junk=1"), "answered \"I think so\", which is not a move"},
         {standIn("--occupied=1"), "played an illegal move: 7,7 is taken"},
         {standIn("--offboard=1"), "played an illegal move: 15,0 is off the board"},
-        {standIn("--refuse-start"), "refused START 15: ERROR unsupported size", true},
+        {standIn("--refuse-start"), "refused START 15: \"ERROR unsupported size\"", true},
         {"/nonexistent/pbrain-none", "could not be started", true},
     };
     std::vector<std::string> args = {"--turn-tolerance", "100"};
