@@ -30,7 +30,8 @@ struct EngineProcess::State {
 
 namespace {
 
-constexpr int SHELL_NOT_FOUND = 127; // /bin/sh's status when the command cannot be run
+constexpr int SHELL_NOT_FOUND = 127;    // /bin/sh's status when the command cannot be run
+constexpr int FALLBACK_FD_LIMIT = 4096; // closed one by one where close_range is missing
 
 // Processes started and not reaped, for the shutdown.
 std::mutex liveMutex;
@@ -112,7 +113,9 @@ Spawned spawn(const std::string& command) {
         setpgid(0, 0);
         dup2(in[0], STDIN_FILENO);
         dup2(out[1], STDOUT_FILENO);
-        syscall(SYS_close_range, 3U, ~0U, 0U);
+        // Nothing else of the board's (sockets, other engines' pipes) reaches the engine.
+        if (syscall(SYS_close_range, 3U, ~0U, 0U) != 0)
+            for (int fd = 3; fd < FALLBACK_FD_LIMIT; ++fd) close(fd);
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);

@@ -23,6 +23,10 @@ int Games::engineGames(const Table& table, const Match* except) {
 
 std::shared_ptr<Match> Games::create(GameRequest request, std::string& error) {
     std::lock_guard lock(table_->mutex);
+    if (table_->closing) {
+        error = "the board is shutting down";
+        return nullptr;
+    }
     if (table_->games.size() >= MAX_GAMES) {
         error = "the board holds " + std::to_string(MAX_GAMES) + " games; close some first";
         return nullptr;
@@ -76,6 +80,7 @@ void Games::closeAll() {
     std::map<std::string, std::shared_ptr<Match>> games;
     {
         std::lock_guard lock(table_->mutex);
+        table_->closing = true;
         games.swap(table_->games);
     }
     for (auto& [id, match] : games) match->close();

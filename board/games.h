@@ -29,6 +29,7 @@ class Games {
     // Undo on the game, refused with `limited` when it would start engines beyond the limit.
     Match::Outcome undo(const std::shared_ptr<Match>& match, bool& limited);
     bool close(const std::string& id);
+    // Closes every game and refuses new ones from then on.
     void closeAll();
 
   private:
@@ -36,6 +37,7 @@ class Games {
         std::mutex mutex;
         std::map<std::string, std::shared_ptr<Match>> games;
         long long nextId = 1;
+        bool closing = false; // set by closeAll: the board is shutting down
         std::chrono::seconds idleTimeout;
     };
     static void armIdleCheck(const std::shared_ptr<Table>& table, const std::string& id,

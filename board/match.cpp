@@ -80,7 +80,7 @@ void Match::changed() {
 }
 
 void Match::startEngine(Colour c) {
-    if (isOver(record_.game)) return;
+    if (closed_ || isOver(record_.game)) return;
     EngineSlot& s = slots_[sideIndex(c)];
     const std::uint64_t generation = ++s.generation;
     std::weak_ptr<Match> self = weak_from_this();
@@ -300,6 +300,7 @@ Match::Outcome Match::playPersonMove(Move m) {
     std::lock_guard lock(mutex_);
     lastTouched_ = Clock::now();
     Game& g = record_.game;
+    if (closed_) return {409, "the game is closed"};
     if (isOver(g)) return {409, "the game is over"};
     const Colour c = toMove(g);
     if (isEngine(c)) return {409, "it is " + sideName(c) + "'s turn"};
@@ -318,6 +319,7 @@ Match::Outcome Match::undo() {
     std::lock_guard lock(mutex_);
     lastTouched_ = Clock::now();
     Game& g = record_.game;
+    if (closed_) return {409, "the game is closed"};
     if (!isOver(g) && isEngine(toMove(g))) return {409, "wait for the engine's move"};
     std::size_t keep = g.moves.size();
     while (keep > 0 && isEngine(colourOfMove(keep - 1))) --keep;
