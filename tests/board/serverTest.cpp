@@ -33,10 +33,19 @@ TEST_F(ServerTest, ServesTheEnginesAndThePage) {
     EXPECT_EQ(index->status, 200);
     EXPECT_EQ(index->get_header_value("Content-Type"), "text/html; charset=utf-8");
     EXPECT_NE(index->body.find("<html"), std::string::npos);
-    const auto css = c->Get("/style.css");
-    ASSERT_TRUE(css);
-    EXPECT_EQ(css->status, 200);
-    EXPECT_EQ(css->get_header_value("Content-Type"), "text/css; charset=utf-8");
+    const std::pair<const char*, const char*> files[] = {
+        {"/index.html", "text/html; charset=utf-8"},
+        {"/style.css", "text/css; charset=utf-8"},
+        {"/main.js", "text/javascript; charset=utf-8"},
+        {"/favicon.svg", "image/svg+xml"},
+    };
+    for (const auto& [path, type] : files) {
+        const auto r = c->Get(path);
+        ASSERT_TRUE(r) << path;
+        EXPECT_EQ(r->status, 200) << path;
+        EXPECT_EQ(r->get_header_value("Content-Type"), type) << path;
+        EXPECT_FALSE(r->body.empty()) << path;
+    }
     EXPECT_EQ(board.post("/api/engines", "{}").first, 405);
     EXPECT_EQ(board.post("/api/games/1/nothing", "{}").first, 405);
     for (const char* path : {"/nothing.js", "/api/nothing", "/../CMakeLists.txt"}) {
