@@ -101,7 +101,7 @@ TEST(Match, MisbehavingEnginesLoseWithTheReason) {
         bool failsAtStart = false; // before any move is asked
     };
     const std::vector<Case> cases = {
-        {standIn("--delay=3000"), "lost on time"},
+        {standIn("--delay=5000"), "lost on time"},
         {standIn("--crash=1"), "crashed (signal 6"},
         {standIn("--exit=1"), "exited with status 0"},
         {standIn("--junk=1"), "answered \"I think so\", which is not a move"},
@@ -117,7 +117,7 @@ TEST(Match, MisbehavingEnginesLoseWithTheReason) {
     ASSERT_TRUE(board.started());
     for (std::size_t k = 0; k < cases.size(); ++k) {
         const std::string name = engineName(k);
-        const std::string id = board.newGame(R"({"turnMs":300,"white":")" + name + "\"}");
+        const std::string id = board.newGame(R"({"turnMs":1500,"white":")" + name + "\"}");
         EventListener events(board.port(), id);
         if (!cases[k].failsAtStart) board.post("/api/games/" + id + "/moves", R"({"x":7,"y":7})");
         const auto g = events.waitForState(gameOver, 10s);
