@@ -107,7 +107,7 @@ Spawned spawn(const std::string& command) {
     const pid_t pid = fork();
     if (pid == 0) {
         prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (getppid() != parent) _exit(127);
+        if (getppid() != parent) _exit(SHELL_NOT_FOUND);
         // Its own process group: a Ctrl-C on the board's terminal reaches the board, which
         // then ends the engine with END.
         setpgid(0, 0);
@@ -121,7 +121,7 @@ Spawned spawn(const std::string& command) {
         sigprocmask(SIG_SETMASK, &none, nullptr);
         signal(SIGPIPE, SIG_DFL);
         execl("/bin/sh", "sh", "-c", shellCommand.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
+        _exit(SHELL_NOT_FOUND);
     }
     close(in[0]);
     close(out[1]);
@@ -227,10 +227,6 @@ bool EngineProcess::started() const {
     return state_->pid > 0;
 }
 
-pid_t EngineProcess::pid() const {
-    return state_->pid;
-}
-
 void EngineProcess::send(const std::string& line) {
     std::lock_guard lock(state_->mutex);
     if (state_->toEngine < 0) return;
@@ -271,11 +267,6 @@ std::string exitDescription(int waitStatus) {
 bool waitForAllEngines(std::chrono::milliseconds timeout) {
     std::unique_lock lock(liveMutex);
     return liveChanged.wait_for(lock, timeout, [] { return liveEngines == 0; });
-}
-
-int liveEngineCount() {
-    std::lock_guard lock(liveMutex);
-    return liveEngines;
 }
 
 } // namespace board

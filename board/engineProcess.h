@@ -28,7 +28,6 @@ class EngineProcess {
     EngineProcess& operator=(const EngineProcess&) = delete;
 
     bool started() const;
-    pid_t pid() const;
 
     // Writes `line` and a line feed; nothing happens once the engine no longer reads.
     void send(const std::string& line);
@@ -48,8 +47,5 @@ std::string exitDescription(int waitStatus);
 // Waits until every engine process started so far has been reaped, at most `timeout`;
 // true when none is left.
 bool waitForAllEngines(std::chrono::milliseconds timeout);
-
-// Engine processes started and not yet reaped.
-int liveEngineCount();
 
 } // namespace board
