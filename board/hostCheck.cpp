@@ -50,8 +50,11 @@ std::vector<std::string> interfaceAddresses() {
 } // namespace
 
 std::string urlHost(const std::string& host) {
-    if (host.find(':') != std::string::npos && !host.starts_with("[")) return "[" + host + "]";
-    return host;
+    if (host.find(':') == std::string::npos || host.starts_with("[")) return host;
+    std::string bracketed = "[";
+    bracketed += host;
+    bracketed += ']';
+    return bracketed;
 }
 
 std::vector<std::string> allowedHosts(const std::string& host, int port) {
@@ -65,7 +68,8 @@ std::vector<std::string> allowedHosts(const std::string& host, int port) {
         if (gethostname(name, sizeof name - 1) == 0 && name[0]) names.emplace_back(name);
     }
     std::vector<std::string> allowed;
-    const std::string suffix = ":" + std::to_string(port);
+    std::string suffix = ":";
+    suffix += std::to_string(port);
     for (const std::string& n : names) {
         const std::string h = lower(urlHost(n));
         allowed.push_back(h + suffix);

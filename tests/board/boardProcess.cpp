@@ -4,8 +4,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
 #include <gtest/gtest.h>
+#include <memory>
 #include <poll.h>
 #include <sstream>
 #include <sys/wait.h>
@@ -134,15 +134,27 @@ std::optional<int> BoardProcess::stop(int signal, std::chrono::milliseconds time
     return std::nullopt;
 }
 
+// The text of a /proc file, empty when the process has gone meanwhile.
+static std::string procText(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return "";
+    std::string text;
+    char buffer[1024];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) > 0)
+        text.append(buffer, static_cast<std::size_t>(n));
+    close(fd);
+    return text;
+}
+
 std::vector<pid_t> BoardProcess::children() const {
     std::vector<pid_t> found;
-    DIR* proc = opendir("/proc");
+    const std::unique_ptr<DIR, int (*)(DIR*)> proc(opendir("/proc"), closedir);
     if (!proc) return found;
-    while (dirent* e = readdir(proc)) {
+    while (dirent* e = readdir(proc.get())) {
         const pid_t pid = std::atoi(e->d_name);
         if (pid <= 0) continue;
-        std::ifstream stat("/proc/" + std::string(e->d_name) + "/stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::string text = procText("/proc/" + std::string(e->d_name) + "/stat");
         // pid (comm) state ppid ...; comm may hold blanks, so read after the last ')'.
         const std::size_t close = text.rfind(')');
         if (close == std::string::npos) continue;
@@ -152,7 +164,6 @@ std::vector<pid_t> BoardProcess::children() const {
         rest >> state >> ppid;
         if (ppid == pid_) found.push_back(pid);
     }
-    closedir(proc);
     return found;
 }
 
