@@ -53,6 +53,27 @@ unsigned long long declaredLength(const httplib::Request& req) {
     return ec == std::errc() ? length : 0;
 }
 
+// Reads a request's body, at most MAX_BODY_BYTES of it; false with the error answered
+// (413 beyond the cap) otherwise. The connection is then closed, as the rest is unread.
+bool readBody(const httplib::ContentReader& reader, httplib::Response& res, std::string& body) {
+    bool tooLong = false;
+    const bool read = reader([&](const char* data, std::size_t length) {
+        if (body.size() + length > MAX_BODY_BYTES) {
+            tooLong = true;
+            return false;
+        }
+        body.append(data, length);
+        return true;
+    });
+    if (read && !tooLong) return true;
+    res.set_header("Connection", "close");
+    if (tooLong)
+        answerError(res, 413, statusSentence(413));
+    else
+        answerError(res, 400, "the request body could not be read");
+    return false;
+}
+
 } // namespace
 
 Server::Server(Options options)
@@ -136,52 +157,59 @@ void Server::addRoutes() {
         answer(res, 200, {{"engines", names}});
     });
 
-    http.Post("/api/games", [this](const httplib::Request& req, httplib::Response& res) {
-        std::string error;
-        auto request =
-            parseGameRequest(req.body, options_.engines, options_.turnToleranceMs, error);
-        if (!request) return answerError(res, 400, error);
-        auto match = games_.create(std::move(*request), error);
-        if (!match) return answerError(res, 503, error);
-        answerGame(res, 201, *match);
-    });
-
     http.Get(R"(/api/games/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
         auto match = games_.find(req.matches[1]);
         if (!match) return answerError(res, 404, "there is no game " + std::string(req.matches[1]));
         answerGame(res, 200, *match);
     });
 
-    http.Post(
-        R"(/api/games/([^/]+)/moves)", [this](const httplib::Request& req, httplib::Response& res) {
-            auto match = games_.find(req.matches[1]);
-            if (!match)
-                return answerError(res, 404, "there is no game " + std::string(req.matches[1]));
-            std::string error;
-            const auto move = parseMoveRequest(req.body, error);
-            if (!move) return answerError(res, 400, error);
-            const Match::Outcome outcome = match->playPersonMove(*move);
-            if (outcome.status != 200) return answerError(res, outcome.status, outcome.error);
-            answerGame(res, 200, *match);
-        });
+    // Writes read their body through readBody, which stops at MAX_BODY_BYTES whatever the
+    // transfer encoding (the library caps only bodies with a Content-Length).
+    using Reader = httplib::ContentReader;
+    http.Post("/api/games", [this](const httplib::Request&, httplib::Response& res,
+                                   const Reader& reader) {
+        std::string body, error;
+        if (!readBody(reader, res, body)) return;
+        auto request = parseGameRequest(body, options_.engines, options_.turnToleranceMs, error);
+        if (!request) return answerError(res, 400, error);
+        auto match = games_.create(std::move(*request), error);
+        if (!match) return answerError(res, 503, error);
+        answerGame(res, 201, *match);
+    });
 
-    http.Post(
-        R"(/api/games/([^/]+)/undo)", [this](const httplib::Request& req, httplib::Response& res) {
-            auto match = games_.find(req.matches[1]);
-            if (!match)
-                return answerError(res, 404, "there is no game " + std::string(req.matches[1]));
-            bool limited = false;
-            const Match::Outcome outcome = games_.undo(match, limited);
-            if (outcome.status != 200) return answerError(res, outcome.status, outcome.error);
-            answerGame(res, 200, *match);
-        });
+    http.Post(R"(/api/games/([^/]+)/moves)", [this](const httplib::Request& req,
+                                                    httplib::Response& res, const Reader& reader) {
+        std::string body, error;
+        if (!readBody(reader, res, body)) return;
+        auto match = games_.find(req.matches[1]);
+        if (!match) return answerError(res, 404, "there is no game " + std::string(req.matches[1]));
+        const auto move = parseMoveRequest(body, error);
+        if (!move) return answerError(res, 400, error);
+        const Match::Outcome outcome = match->playPersonMove(*move);
+        if (outcome.status != 200) return answerError(res, outcome.status, outcome.error);
+        answerGame(res, 200, *match);
+    });
 
-    http.Delete(
-        R"(/api/games/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
-            if (!games_.close(req.matches[1]))
-                return answerError(res, 404, "there is no game " + std::string(req.matches[1]));
-            res.status = 204;
-        });
+    http.Post(R"(/api/games/([^/]+)/undo)", [this](const httplib::Request& req,
+                                                   httplib::Response& res, const Reader& reader) {
+        std::string body;
+        if (!readBody(reader, res, body)) return;
+        auto match = games_.find(req.matches[1]);
+        if (!match) return answerError(res, 404, "there is no game " + std::string(req.matches[1]));
+        bool limited = false;
+        const Match::Outcome outcome = games_.undo(match, limited);
+        if (outcome.status != 200) return answerError(res, outcome.status, outcome.error);
+        answerGame(res, 200, *match);
+    });
+
+    http.Delete(R"(/api/games/([^/]+))", [this](const httplib::Request& req, httplib::Response& res,
+                                                const Reader& reader) {
+        std::string body;
+        if (!readBody(reader, res, body)) return;
+        if (!games_.close(req.matches[1]))
+            return answerError(res, 404, "there is no game " + std::string(req.matches[1]));
+        res.status = 204;
+    });
 
     http.Get(R"(/api/games/([^/]+)/events)", [this](const httplib::Request& req,
                                                     httplib::Response& res) {
@@ -208,8 +236,10 @@ void Server::addRoutes() {
     });
 
     // Any other write names no resource of the board.
-    const auto notAllowed = [](const httplib::Request&, httplib::Response& res) {
-        answerError(res, 405, statusSentence(405));
+    const auto notAllowed = [](const httplib::Request&, httplib::Response& res,
+                               const Reader& reader) {
+        std::string body;
+        if (readBody(reader, res, body)) answerError(res, 405, statusSentence(405));
     };
     http.Post(R"(/.*)", notAllowed);
     http.Put(R"(/.*)", notAllowed);

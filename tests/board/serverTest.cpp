@@ -2,8 +2,12 @@
 // the limits and checks, the event stream, idle closing and the shutdown.
 #include "boardProcess.h"
 
+#include <arpa/inet.h>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 
 namespace {
@@ -211,6 +215,37 @@ TEST_F(ServerTest, BodiesOver64KiBAre413) {
     // Just under the cap is read (and refused for what it says).
     const std::string fits = R"({"record":")" + std::string(60 * 1024, 'a') + R"("})";
     EXPECT_EQ(board.post("/api/games", fits).first, 400);
+}
+
+// A chunked body has no length up front: the board must stop reading it at the cap.
+TEST_F(ServerTest, ChunkedBodiesOver64KiBAre413) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(board.port()));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const std::string head =
+        "POST /api/games HTTP/1.1\r\nHost: " + board.hostPort() +
+        "\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n\r\n";
+    send(fd, head.data(), head.size(), MSG_NOSIGNAL);
+    const std::string chunk = "4000\r\n" + std::string(0x4000, 'a') + "\r\n";
+    // Up to 16 MiB, until the board answers.
+    pollfd p{fd, POLLIN, 0};
+    for (int k = 0; k < 1024 && poll(&p, 1, 0) == 0; ++k)
+        if (send(fd, chunk.data(), chunk.size(), MSG_NOSIGNAL) < 0) break;
+    std::string answer;
+    char buffer[4096];
+    while (poll(&p, 1, 5000) > 0) {
+        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        if (n <= 0) break;
+        answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    close(fd);
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 413")) << answer.substr(0, 200);
+    EXPECT_NE(answer.find("the request body is over 64 KiB"), std::string::npos);
+    EXPECT_EQ(board.get("/api/games/1").first, 404);
 }
 
 TEST_F(ServerTest, WrongHostHeaderIs403) {
