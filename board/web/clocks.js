@@ -56,7 +56,12 @@ export function createClocks(clockBox, timesBox) {
       const c = cells[side];
       const moving = side === running;
       c.card.classList.toggle('moving', moving);
-      c.turn.textContent = moving ? `${formatMs(elapsed)} of ${formatMs(game.turnMs)}` : '';
+      // The time per move binds engines only; a person's move just counts up.
+      const engine = game[side] !== 'person';
+      c.turn.textContent = !moving ? '' : engine
+        ? `${formatMs(elapsed)} of ${formatMs(game.turnMs)}`
+        : `${formatMs(elapsed)} on this move`;
+      c.turn.classList.toggle('person', moving && !engine);
       const left = game.clocks?.[side];
       c.left.hidden = left === null || left === undefined;
       if (!c.left.hidden) c.left.textContent = `${formatMs(moving ? left - elapsed : left)} left`;

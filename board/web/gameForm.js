@@ -32,6 +32,12 @@ export function createGameForm(form, { engines, onStart }) {
     };
   }
 
+  // What the form holds now, without marking fields; the size only once it is a valid one.
+  function values() {
+    const size = form.elements.size;
+    return { size: size.validity.valid ? Number(size.value) : null };
+  }
+
   function showError(message) {
     errorLine.textContent = message;
   }
@@ -66,5 +72,5 @@ export function createGameForm(form, { engines, onStart }) {
     form.elements.matchMinutes.value = game.matchMs / 60000;
   }
 
-  return { settings, adopt };
+  return { settings, values, adopt };
 }

@@ -1,6 +1,8 @@
 // The page's start: follows the game named by the address (/#<id>), renders every game object
 // the server pushes with the parts of the page, and sends the person's clicks. The server
-// judges everything; a refusal comes back as a sentence shown where the click was.
+// judges everything; a refusal comes back as a sentence shown where the click was. The bare
+// address starts nothing: it shows an empty board until Start, or a click on the board, asks
+// the server for a game with the form's settings.
 
 import * as api from './api.js';
 import { createBoardView } from './boardView.js';
@@ -27,6 +29,8 @@ let reviewPly = null; // moves shown while reviewing; null shows the game as it 
 let stateCount = 0; // state events received, to drop answers older than the last event
 let refusalTimer = null;
 let form = null;
+let starting = false; // a click on the empty board is creating its game
+let emptySize = 15; // the size of the empty board shown before a game
 
 const board = createBoardView($('#board'), { onPoint: clickPoint });
 const thinking = createThinking($('#thinking-summary'), $('#thinking-log'));
@@ -142,8 +146,51 @@ async function send(action, anchor) {
 }
 
 function clickPoint(x, y, point) {
-  if (!game || reviewPly !== null) return;
+  if (!game) {
+    if (form && !location.hash.slice(1)) startFromClick(x, y, point);
+    return;
+  }
+  if (reviewPly !== null) return;
   send((id) => api.playMove(id, x, y), point);
+}
+
+// The empty board of the bare address: a click starts the game the form describes and plays
+// there (the server refuses it, with its reason, when the form gives black to an engine).
+async function startFromClick(x, y, point) {
+  if (starting) return;
+  const settings = form.settings();
+  if (!settings) return;
+  starting = true;
+  try {
+    await startGame(settings);
+  } catch (error) {
+    showRefusal(error.message, point);
+    return;
+  } finally {
+    starting = false;
+  }
+  const cell = document.querySelector(`.point[data-x="${x}"][data-y="${y}"]`) ?? point;
+  send((id) => api.playMove(id, x, y), cell);
+}
+
+// No game yet: an empty board of the form's size, and nothing asked of the server.
+function showNoGame() {
+  stopWatching?.();
+  stopWatching = null;
+  game = null;
+  reviewPly = null;
+  hideRefusal();
+  emptySize = form.values().size ?? emptySize;
+  review.update({ status: 'playing', moves: [] });
+  board.render({
+    size: emptySize, moves: [], winLine: [], forbidden: [], showNumbers: false, toPlay: null,
+  });
+  undoButton.disabled = true;
+  statusLine.textContent = 'No game yet: click the board to start one with the settings below, or press Start.';
+  statusLine.dataset.state = 'none';
+  statusLine.dataset.thinking = 'no';
+  $('#game-title').textContent = '';
+  document.title = 'Vorlix board';
 }
 
 function follow(id, first = null) {
@@ -171,7 +218,7 @@ function follow(id, first = null) {
 async function openFromAddress() {
   const id = decodeURIComponent(location.hash.slice(1));
   if (!id) {
-    await startGame(form.settings() ?? {});
+    showNoGame();
     return;
   }
   if (game && game.id === id) return;
@@ -232,10 +279,14 @@ async function main() {
     return;
   }
   form = createGameForm($('#new-game'), { engines, onStart: startGame });
+  // The empty board follows the size chosen for the game to come.
+  $('#new-game').addEventListener('input', () => {
+    if (!game && !location.hash.slice(1)) showNoGame();
+  });
   try {
     await openFromAddress();
   } catch (error) {
-    statusLine.textContent = `No game could be started: ${error.message}.`;
+    statusLine.textContent = `The game cannot be shown: ${error.message}.`;
   }
 }
 

@@ -1,6 +1,7 @@
-// A person's single actions on the page: a refused forbidden cell under Renju, undo (and a
-// reload, which resumes the game), a record exported, then imported (pasted and from a file)
-// into a new game, and a tap on a phone-sized screen.
+// A person's single actions on the page: the bare address, which starts a game only when asked,
+// a refused forbidden cell under Renju, undo (and a reload, which resumes the game), a record
+// exported, then imported (pasted and from a file) into a new game, and a tap on a phone-sized
+// screen.
 
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -17,12 +18,12 @@ after(async () => {
   await browser?.close();
 });
 
-// Runs `body(page)` on a fresh board and page, and stops the board whatever happens.
+// Runs `body(page, board)` on a fresh board and page, and stops the board whatever happens.
 async function onBoard(body, options) {
   const board = await startBoard();
   try {
     const page = await openPage(browser, board.url, options);
-    await body(page);
+    await body(page, board);
     assert.deepEqual(page.pageErrors, []);
     await page.context().close();
   } finally {
@@ -36,6 +37,33 @@ async function importRecord(page, text) {
   await page.getByRole('button', { name: 'Import and play on' }).click();
   await page.waitForFunction((old) => location.hash !== old, before);
 }
+
+test('the bare address starts no engine until a click on the board starts the form\'s game', async () => {
+  await onBoard(async (page, board) => {
+    assert.match(await statusText(page), /No game yet/);
+    assert.equal(await page.locator('.point').count(), 225);
+    const other = await openPage(browser, board.url);
+    assert.match(await statusText(other), /No game yet/);
+    await other.context().close();
+    assert.deepEqual(board.engines(), [], 'an engine runs though no game was asked for');
+
+    await page.getByLabel('Size').fill('9');
+    await page.getByLabel('Seconds per move').fill('0.3');
+    await page.waitForFunction(() => document.querySelectorAll('.point').length === 81);
+    await point(page, 4, 4).click();
+    await page.waitForFunction(() => document.querySelectorAll('.stone').length === 2 &&
+      /your turn/.test(document.querySelector('#status').textContent));
+    assert.ok((await stones(page)).includes('4,4 black'));
+    assert.match(await page.locator('#game-title').textContent(), /9×9/);
+    assert.match(await page.evaluate(() => location.hash), /^#.+/);
+    assert.ok(board.engines().length >= 1, 'the game\'s engine runs');
+
+    // A person's move has no time limit: its clock only counts up.
+    await page.waitForFunction(() =>
+      /^[\d.]+ m?s on this move$/.test(document.querySelector('.clock.black .clock-turn').textContent));
+    assert.doesNotMatch(await page.locator('.clock.black .clock-turn').textContent(), / of /);
+  });
+});
 
 // Black to move; black's f8 g8 and h6 h7 meet at h8 (7,7) in two open threes.
 const DOUBLE_THREE = 'f8a1g8a3h6o15h7o13';

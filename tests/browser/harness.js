@@ -113,6 +113,8 @@ export async function startBoard() {
 
   return {
     url,
+    // The engine processes running now.
+    engines: () => descendants(child.pid).filter(alive),
     // SIGTERM, then every engine the board had started must be gone.
     async stop() {
       const engines = descendants(child.pid);
@@ -150,7 +152,7 @@ export async function openPage(browser, url, { hash = '', init, viewport = { wid
   page.on('pageerror', (error) => page.pageErrors.push(error.message));
   await page.goto(`${url}/${hash}`);
   await page.locator('.point').first().waitFor();
-  await page.waitForFunction(() => /^#.+/.test(location.hash));
+  await page.waitForFunction(() => document.querySelector('#status').textContent !== 'Loading…');
   return page;
 }
 
