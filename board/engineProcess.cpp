@@ -134,37 +134,53 @@ Spawned spawn(const std::string& command) {
     return {pid, in[1], out[0]};
 }
 
-void readLines(std::shared_ptr<EngineProcess::State> st, int fromEngine) {
-    std::string pending;
+// Reads the engine's output until it ends or, where pidfd_open exists, until the engine has
+// exited and its last words are read: a child of the engine may hold the pipe open for long.
+void readOutput(EngineProcess::State& st, int fromEngine) {
+    LineSplitter lines;
+    const auto emit = [&](std::string line) { st.onLine(std::move(line)); };
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, st.pid, 0));
     char buffer[4096];
+    bool exited = false;
     for (;;) {
-        const ssize_t n = read(fromEngine, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        pending.append(buffer, static_cast<std::size_t>(n));
-        std::size_t start = 0;
-        for (;;) {
-            const std::size_t end = pending.find('\n', start);
-            if (end == std::string::npos) break;
-            std::size_t length = end - start;
-            if (length > 0 && pending[end - 1] == '\r') --length;
-            st->onLine(pending.substr(start, length));
-            start = end + 1;
+        pollfd fds[2] = {{fromEngine, POLLIN, 0}, {pidfd, POLLIN, 0}};
+        if (poll(fds, pidfd >= 0 ? 2 : 1, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
         }
-        pending.erase(0, start);
-        if (pending.size() >= MAX_LINE_BYTES) {
-            st->onLine(pending);
-            pending.clear();
+        if (fds[0].revents) {
+            const ssize_t n = read(fromEngine, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            lines.feed({buffer, static_cast<std::size_t>(n)}, emit);
+        } else if (pidfd >= 0 && fds[1].revents) {
+            exited = true;
+            break;
         }
     }
-    if (!pending.empty()) st->onLine(pending);
+    if (exited) {
+        fcntl(fromEngine, F_SETFL, O_NONBLOCK);
+        std::size_t drained = 0;
+        ssize_t n;
+        while (drained < MAX_DRAIN_BYTES && (n = read(fromEngine, buffer, sizeof buffer)) > 0) {
+            drained += static_cast<std::size_t>(n);
+            lines.feed({buffer, static_cast<std::size_t>(n)}, emit);
+        }
+    }
+    lines.finish(emit);
+    if (pidfd >= 0) close(pidfd);
     close(fromEngine);
+}
 
-    // Wait without reaping first, so that the kill after END never meets a reused pid.
+void readLines(std::shared_ptr<EngineProcess::State> st, int fromEngine) {
+    readOutput(*st, fromEngine);
+    // Wait without reaping first: while the engine is a zombie its pid and process group
+    // cannot be reused, so the kills below and after END never meet another process.
     siginfo_t info;
     while (waitid(P_PID, static_cast<id_t>(st->pid), &info, WEXITED | WNOWAIT) != 0 &&
            errno == EINTR) {
     }
+    kill(-st->pid, SIGKILL); // what the engine started in its group ends with it
     int status = 0;
     {
         std::lock_guard lock(st->mutex);
@@ -246,8 +262,39 @@ void EngineProcess::end() {
     }
     runAt(Clock::now() + END_GRACE, [st = state_] {
         std::lock_guard lock(st->mutex);
-        if (!st->reaped) kill(st->pid, SIGKILL);
+        if (!st->reaped) kill(-st->pid, SIGKILL); // the engine and its group
     });
+}
+
+void LineSplitter::feed(std::string_view data, const std::function<void(std::string)>& emit) {
+    while (!data.empty()) {
+        const std::size_t end = data.find('\n');
+        const std::string_view piece = data.substr(0, end);
+        if (!discarding_) {
+            pending_.append(
+                piece.substr(0, std::min(piece.size(), MAX_LINE_BYTES + 1 - pending_.size())));
+            if (pending_.size() > MAX_LINE_BYTES) {
+                pending_.resize(MAX_LINE_BYTES);
+                emit(pending_ + CUT_MARK);
+                pending_.clear();
+                discarding_ = true;
+            }
+        }
+        if (end == std::string_view::npos) return;
+        if (!discarding_) {
+            if (!pending_.empty() && pending_.back() == '\r') pending_.pop_back();
+            emit(std::move(pending_));
+        }
+        pending_.clear();
+        discarding_ = false;
+        data.remove_prefix(end + 1);
+    }
+}
+
+void LineSplitter::finish(const std::function<void(std::string)>& emit) {
+    if (!discarding_ && !pending_.empty()) emit(std::move(pending_));
+    pending_.clear();
+    discarding_ = false;
 }
 
 std::string exitDescription(int waitStatus) {

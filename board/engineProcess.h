@@ -7,12 +7,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 namespace board {
 
 constexpr auto END_GRACE = std::chrono::seconds(2); // from END to SIGKILL
-constexpr std::size_t MAX_LINE_BYTES = 16384;       // a longer line is handed over in pieces
+constexpr std::size_t MAX_LINE_BYTES = 1024;        // a longer line is cut here, the rest dropped
+constexpr const char* CUT_MARK = "...";             // ends a line that was cut
+constexpr std::size_t MAX_DRAIN_BYTES = 1 << 20;    // read after the engine exited, at most
 constexpr int WRITE_WAIT_MS = 1000; // how long a write waits for an engine that reads nothing
 
 class EngineProcess {
@@ -39,6 +42,18 @@ class EngineProcess {
 
   private:
     std::shared_ptr<State> state_;
+};
+
+// Cuts an engine's output into lines, without their CR LF or LF; a line longer than
+// MAX_LINE_BYTES is handed over once, cut and marked, and the rest of it dropped.
+class LineSplitter {
+  public:
+    void feed(std::string_view data, const std::function<void(std::string)>& emit);
+    void finish(const std::function<void(std::string)>& emit); // a last line without LF
+
+  private:
+    std::string pending_;
+    bool discarding_ = false;
 };
 
 // How a process ended, for a person: "exited with status 1", "crashed (signal 6, Aborted)".

@@ -167,6 +167,12 @@ std::vector<pid_t> BoardProcess::children() const {
     return found;
 }
 
+bool processGone(pid_t pid) {
+    const std::string text = procText("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = text.rfind(')');
+    return close == std::string::npos || text.substr(close + 2, 1) == "Z";
+}
+
 bool BoardProcess::waitForNoChildren(std::chrono::milliseconds timeout) const {
     const auto until = std::chrono::steady_clock::now() + timeout;
     while (!children().empty()) {

@@ -86,6 +86,9 @@ class EventListener {
     bool ended_ = false;
 };
 
+// True when the process no longer runs (absent, or a zombie waiting for its parent).
+bool processGone(pid_t pid);
+
 // Predicates on a game object.
 bool gameOver(const json& g);
 std::function<bool(const json&)> movesAtLeast(std::size_t n);

@@ -285,3 +285,49 @@ TEST(Match, MatchClocks) {
     EXPECT_EQ((*flagged)["winner"], "white");
     EXPECT_EQ((*flagged)["reason"], "black ran out of match time");
 }
+
+TEST(Match, LongLinesAreCutAndTheRestDropped) {
+    BoardProcess board({engineOption("e", standIn("--long=100000"))});
+    ASSERT_TRUE(board.started());
+    const std::string id = board.newGame(R"({"white":"e"})");
+    EventListener events(board.port(), id);
+    ASSERT_EQ(board.post("/api/games/" + id + "/moves", R"({"x":7,"y":7})").first, 200);
+    const auto g = events.waitForState(movesAtLeast(2));
+    ASSERT_TRUE(g);
+    EXPECT_EQ((*g)["status"], "playing");
+    const json& lines = (*g)["lines"];
+    ASSERT_GE(lines.size(), 2u);
+    const std::string cut = lines[lines.size() - 2]["text"];
+    EXPECT_EQ(cut.size(), 1024u + 3);
+    EXPECT_TRUE(cut.starts_with("MESSAGE xxx") && cut.ends_with("x..."));
+    EXPECT_EQ(lines.back()["text"], "0,0");
+}
+
+// A child the engine started keeps the engine's output open; the engine is reaped when it
+// exits all the same, and the child ends with it.
+TEST(Match, AnEngineIsReapedWithTheChildrenOfItsGroup) {
+    BoardProcess board({engineOption("e", standIn("--fork"))});
+    ASSERT_TRUE(board.started());
+    const std::string id = board.newGame(R"({"white":"e"})");
+    EventListener events(board.port(), id);
+    // The child's pid comes in a line, written before or after the stream opened.
+    const auto childLine = [](const json& l) {
+        return l["text"].get<std::string>().starts_with("MESSAGE child=");
+    };
+    const auto first = events.waitForState([](const json& g) { return g.is_object(); });
+    ASSERT_TRUE(first);
+    std::optional<json> line;
+    for (const json& l : (*first)["lines"])
+        if (childLine(l)) line = l;
+    if (!line) line = events.waitForLine(childLine);
+    ASSERT_TRUE(line);
+    const pid_t child = std::atoi((*line)["text"].get<std::string>().c_str() + 14);
+    ASSERT_GT(child, 0);
+    EXPECT_FALSE(processGone(child));
+    ASSERT_EQ(board.client()->Delete(("/api/games/" + id).c_str())->status, 204);
+    EXPECT_TRUE(board.waitForNoChildren(5s));
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    while (!processGone(child) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(processGone(child));
+}

@@ -13,6 +13,9 @@
 //   --report             write a statistics line before each answer
 //   --stamp              write "MESSAGE got=NS" when asked and "MESSAGE sent=NS" just before
 //                        the answer (CLOCK_MONOTONIC nanoseconds)
+//   --long=N             write a MESSAGE line of N characters before each answer
+//   --fork               start a child that sleeps with the same output, and say its pid
+//                        ("MESSAGE child=PID")
 //   --refuse-start       answer START with ERROR
 //   --ignore-end         keep running after END and after its input ends
 //   --log=FILE           append every line it receives to FILE
@@ -34,6 +37,8 @@ struct Script {
     int delayMs = 0;
     int junkAt = 0, occupiedAt = 0, offboardAt = 0, crashAt = 0, exitAt = 0;
     int spam = 0;
+    int longLine = 0;
+    bool fork = false;
     bool report = false, stamp = false, refuseStart = false, ignoreEnd = false;
     std::string log;
 };
@@ -47,6 +52,18 @@ long long monotonicNs() {
 void say(const std::string& line) {
     std::cout << line << "\n" << std::flush;
 }
+
+const std::pair<const char*, int Script::*> NUMBER_OPTIONS[] = {
+    {"--delay", &Script::delayMs},       {"--junk", &Script::junkAt},
+    {"--occupied", &Script::occupiedAt}, {"--offboard", &Script::offboardAt},
+    {"--crash", &Script::crashAt},       {"--exit", &Script::exitAt},
+    {"--spam", &Script::spam},           {"--long", &Script::longLine},
+};
+const std::pair<const char*, bool Script::*> FLAG_OPTIONS[] = {
+    {"--stride", &Script::stride},        {"--report", &Script::report},
+    {"--stamp", &Script::stamp},          {"--refuse-start", &Script::refuseStart},
+    {"--ignore-end", &Script::ignoreEnd}, {"--fork", &Script::fork},
+};
 
 Script parseArguments(int argc, char** argv) {
     Script s;
@@ -67,32 +84,13 @@ Script parseArguments(int argc, char** argv) {
                                      std::atoi(cell.substr(comma + 1).c_str()));
                 start = end + 1;
             }
-        } else if (key == "--stride")
-            s.stride = true;
-        else if (key == "--delay")
-            s.delayMs = number;
-        else if (key == "--junk")
-            s.junkAt = number;
-        else if (key == "--occupied")
-            s.occupiedAt = number;
-        else if (key == "--offboard")
-            s.offboardAt = number;
-        else if (key == "--crash")
-            s.crashAt = number;
-        else if (key == "--exit")
-            s.exitAt = number;
-        else if (key == "--spam")
-            s.spam = number;
-        else if (key == "--report")
-            s.report = true;
-        else if (key == "--stamp")
-            s.stamp = true;
-        else if (key == "--refuse-start")
-            s.refuseStart = true;
-        else if (key == "--ignore-end")
-            s.ignoreEnd = true;
-        else if (key == "--log")
+        } else if (key == "--log") {
             s.log = value;
+        }
+        for (const auto& [name, field] : NUMBER_OPTIONS)
+            if (key == name) s.*field = number;
+        for (const auto& [name, field] : FLAG_OPTIONS)
+            if (key == name) s.*field = true;
     }
     return s;
 }
@@ -183,6 +181,8 @@ class StandIn {
         if (requests_ == s_.exitAt) std::exit(0);
         if (s_.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(s_.delayMs));
         for (int k = 0; k < s_.spam; ++k) say("MESSAGE spam line " + std::to_string(k));
+        if (s_.longLine > 0)
+            say("MESSAGE " + std::string(static_cast<std::size_t>(s_.longLine), 'x'));
         if (s_.report)
             say("MESSAGE Nodes=1200, Time=3ms, speed=400000, depth=4-6, Evaluation=" +
                 std::to_string(10 * requests_));
@@ -209,6 +209,15 @@ class StandIn {
 
 int main(int argc, char** argv) {
     say("MESSAGE stand-in engine ready");
-    StandIn(parseArguments(argc, argv)).run();
+    Script script = parseArguments(argc, argv);
+    if (script.fork) {
+        const pid_t child = fork();
+        if (child == 0) {
+            sleep(600);
+            _exit(0);
+        }
+        say("MESSAGE child=" + std::to_string(child));
+    }
+    StandIn(std::move(script)).run();
     return 0;
 }
