@@ -22,6 +22,7 @@ const refusal = $('#refusal');
 const boardWrap = $('#board-wrap');
 const undoButton = $('#undo');
 const numbersToggle = $('#show-numbers');
+const layout = $('.layout');
 
 let game = null; // the last game object the server sent
 let stopWatching = null;
@@ -94,6 +95,7 @@ function renderPanels() {
 function render(next, fresh = false) {
   const switched = !game || game.id !== next.id;
   game = next;
+  layout.classList.remove('no-game');
   review.update(game);
   renderBoard();
   statusLine.textContent = statusText(game);
@@ -186,7 +188,9 @@ function showNoGame() {
     size: emptySize, moves: [], winLine: [], forbidden: [], showNumbers: false, toPlay: null,
   });
   undoButton.disabled = true;
-  statusLine.textContent = 'No game yet: click the board to start one with the settings below, or press Start.';
+  // The clocks, thinking and plot belong to a game; without one the new-game form takes their place.
+  layout.classList.add('no-game');
+  statusLine.textContent = 'No game yet: click the board to play with the new game\'s settings, or press Start.';
   statusLine.dataset.state = 'none';
   statusLine.dataset.thinking = 'no';
   $('#game-title').textContent = '';

@@ -42,6 +42,8 @@ test('the bare address starts no engine until a click on the board starts the fo
   await onBoard(async (page, board) => {
     assert.match(await statusText(page), /No game yet/);
     assert.equal(await page.locator('.point').count(), 225);
+    const start = await page.getByRole('button', { name: 'Start' }).boundingBox();
+    assert.ok(start.y + start.height <= 900, 'the new-game form is in view beside the empty board');
     const other = await openPage(browser, board.url);
     assert.match(await statusText(other), /No game yet/);
     await other.context().close();
