@@ -1,5 +1,6 @@
 // Game records: shows the server's move list and SGF of the game for copying and download,
 // and reads a record pasted or chosen from a file for onImport, which starts a game from it.
+// A text of several move lists, one a line (an openings file), offers its lines to choose from.
 
 // The file is made when the link is followed, so that a move costs no blob.
 function offerDownload(link, content) {
@@ -10,6 +11,16 @@ function offerDownload(link, content) {
     link.href = URL.createObjectURL(new Blob([text], { type }));
     link.download = name;
   });
+}
+
+const LINE_LABEL_CHARS = 48;
+
+// The lines of a text that holds several move lists; none for one line or an SGF collection,
+// which the server reads whole.
+function moveListLines(text) {
+  if (/\(\s*;/.test(text)) return [];
+  const lines = text.split(/\r?\n/).map((line) => line.trim()).filter(Boolean);
+  return lines.length > 1 ? lines : [];
 }
 
 async function copy(textarea, button) {
@@ -36,6 +47,9 @@ export function createRecord(root, { onImport }) {
   const importText = root.querySelector('#import-text');
   const importFile = root.querySelector('#import-file');
   const importError = root.querySelector('#import-error');
+  const lineField = root.querySelector('#import-line-field');
+  const lineSelect = root.querySelector('#import-line');
+  let lines = [];
   let shownKey = '';
   let gameId = '';
 
@@ -49,6 +63,19 @@ export function createRecord(root, { onImport }) {
   root.querySelector('#copy-movelist').addEventListener('click', (e) => copy(moveList, e.target));
   root.querySelector('#copy-sgf').addEventListener('click', (e) => copy(sgf, e.target));
 
+  function offerLines() {
+    const kept = lineSelect.selectedIndex;
+    lines = moveListLines(importText.value);
+    lineField.hidden = lines.length === 0;
+    lineSelect.textContent = '';
+    lines.forEach((line, index) => {
+      const label = line.length > LINE_LABEL_CHARS ? `${line.slice(0, LINE_LABEL_CHARS)}…` : line;
+      lineSelect.append(new Option(`${index + 1}: ${label}`, String(index)));
+    });
+    if (kept > 0 && kept < lines.length) lineSelect.selectedIndex = kept;
+  }
+  importText.addEventListener('input', offerLines);
+
   importFile.addEventListener('change', async () => {
     const file = importFile.files[0];
     if (!file) return;
@@ -57,12 +84,14 @@ export function createRecord(root, { onImport }) {
       return;
     }
     importText.value = await file.text();
+    lineSelect.selectedIndex = -1;
+    offerLines();
     importError.textContent = '';
   });
 
   importForm.addEventListener('submit', async (event) => {
     event.preventDefault();
-    const text = importText.value.trim();
+    const text = lines.length ? lines[Number(lineSelect.value)] : importText.value.trim();
     if (!text) {
       importError.textContent = 'paste a move list or an SGF game first';
       return;

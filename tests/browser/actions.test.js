@@ -1,7 +1,7 @@
 // A person's single actions on the page: the bare address, which starts a game only when asked,
 // a refused forbidden cell under Renju, undo (and a reload, which resumes the game), a record
-// exported, then imported (pasted and from a file) into a new game, and a tap on a phone-sized
-// screen.
+// exported, then imported (pasted, and chosen from an openings file) into a new game, and a tap
+// on a phone-sized screen.
 
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -142,12 +142,13 @@ test('a game exported and imported again shows the same stones', async () => {
     assert.deepEqual(await stones(page), played);
     assert.match(await statusText(page), /White to move \(person\)/);
 
-    // A move list chosen from a file, played on from where it stands.
+    // A move list chosen from an openings file (one a line), played on from where it stands.
     await page.getByLabel('Size').fill('13');
     await page.getByLabel('Choose a file').setInputFiles({
-      name: 'game.txt', mimeType: 'text/plain', buffer: Buffer.from(moveList + '\n'),
+      name: 'openings.txt', mimeType: 'text/plain', buffer: Buffer.from(`a1a2\r\n${moveList}\r\nm13\r\n`),
     });
     await page.waitForFunction(() => document.querySelector('#import-text').value.trim() !== '');
+    await page.getByLabel('Line to import').selectOption({ label: `2: ${moveList}` });
     const before = await page.evaluate(() => location.hash);
     await page.getByRole('button', { name: 'Import and play on' }).click();
     await page.waitForFunction((old) => location.hash !== old, before);
