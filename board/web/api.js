@@ -43,8 +43,10 @@ export const undoMove = (id) => request('POST', `/api/games/${encodeURIComponent
 
 // Follows one game: onState(game, fresh) for every state event (`fresh` is true for the first
 // one after each (re)connection, which carries the whole history), onLine(line) for every engine
-// line, onGone() when the game no longer exists. Returns a function that stops following.
-export function watchGame(id, { onState, onLine, onGone }) {
+// line, onGone() when the game no longer exists, onLost() when the server cannot be reached
+// (EventSource keeps trying; the next state event says it is back). Returns a function that
+// stops following.
+export function watchGame(id, { onState, onLine, onGone, onLost }) {
   const source = new EventSource(`/api/games/${encodeURIComponent(id)}/events`);
   let fresh = true;
   source.addEventListener('open', () => {
@@ -56,9 +58,27 @@ export function watchGame(id, { onState, onLine, onGone }) {
     fresh = false;
   });
   source.addEventListener('line', (event) => onLine(JSON.parse(event.data)));
+  let stopped = false;
   source.addEventListener('error', () => {
     // EventSource reconnects by itself; a game that is gone makes it give up.
-    if (source.readyState === EventSource.CLOSED) onGone();
+    if (source.readyState === EventSource.CLOSED) {
+      onGone();
+      return;
+    }
+    // A stream that ended: the game closed (404 on the retry), or the server itself is gone,
+    // which a request tells at once.
+    getGame(id).catch((error) => {
+      if (stopped) return;
+      if (error.status === 404) {
+        source.close();
+        onGone();
+      } else if (error.status === 0) {
+        onLost();
+      }
+    });
   });
-  return () => source.close();
+  return () => {
+    stopped = true;
+    source.close();
+  };
 }

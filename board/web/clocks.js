@@ -136,6 +136,12 @@ export function createClocks(clockBox, timesBox) {
         timer = null;
       }
     },
+    // Stops the live count, until the next render.
+    stop() {
+      clearInterval(timer);
+      timer = null;
+      for (const side of ['black', 'white']) cells[side].card.classList.remove('moving');
+    },
     // The moves table marks the move shown in review.
     highlight(ply) {
       for (const cell of timesBox.querySelectorAll('td[data-ply]')) {

@@ -213,10 +213,22 @@ function follow(id, first = null) {
     },
     onGone() {
       if (!game || game.id !== id) return;
-      statusLine.textContent = `Game ${id} is no longer on the board server: start a new one.`;
-      statusLine.dataset.state = 'gone';
+      showUnreachable(`Game ${id} is no longer on the board server (closed, or the server stopped): start a new one.`);
+    },
+    onLost() {
+      if (!game || game.id !== id) return;
+      showUnreachable('The board server cannot be reached: is vorlix-board still running? Trying again…');
     },
   });
+}
+
+// The game shown can no longer change as far as the page knows: no pulse, no counting clock.
+function showUnreachable(message) {
+  statusLine.textContent = message;
+  statusLine.dataset.state = 'gone';
+  statusLine.dataset.thinking = 'no';
+  clocks.stop();
+  thinking.update({ ...game, thinking: null });
 }
 
 async function openFromAddress() {

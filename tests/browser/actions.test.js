@@ -1,7 +1,7 @@
 // A person's single actions on the page: the bare address, which starts a game only when asked,
 // a refused forbidden cell under Renju, undo (and a reload, which resumes the game), a record
-// exported, then imported (pasted, and chosen from an openings file) into a new game, and a tap
-// on a phone-sized screen.
+// exported, then imported (pasted, and chosen from an openings file) into a new game, the board
+// server stopping under the page, and a tap on a phone-sized screen.
 
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -157,6 +157,19 @@ test('a game exported and imported again shows the same stones', async () => {
     await point(page, 0, 0).click();
     await page.waitForFunction(() => document.querySelectorAll('.stone').length === 6);
     assert.ok((await stones(page)).includes('0,0 white'));
+  });
+});
+
+test('when the board server stops under a thinking engine, the page says so and stops counting', async () => {
+  await onBoard(async (page, board) => {
+    await startGame(page, { size: 15, rule: 'freestyle', black: 'vorlix', white: 'vorlix', turnSeconds: 5 });
+    await page.waitForFunction(() => document.querySelector('#status').dataset.thinking === 'yes');
+    await board.stop();
+    await page.waitForFunction(() => document.querySelector('#status').dataset.state === 'gone');
+    assert.match(await statusText(page), /server stopped|cannot be reached/);
+    assert.equal(await page.locator('#status').getAttribute('data-thinking'), 'no');
+    assert.equal(await page.locator('.clock.moving').count(), 0);
+    assert.equal(await page.locator('.engine-card.busy').count(), 0);
   });
 });
 
