@@ -106,10 +106,12 @@ void Server::run() {
     http_->listen_after_bind();
 }
 
+// The listening socket closes first, so that a page whose stream ends finds the board
+// gone rather than its game; closing the games then ends the streams and the engines.
 void Server::shutdown() {
+    http_->stop();
     games_.closeAll();
     waitForAllEngines(END_GRACE + std::chrono::seconds(1));
-    http_->stop();
 }
 
 std::string Server::address() const {

@@ -32,8 +32,8 @@ class Server {
     int bind(std::string& error);
     // Serves until shutdown(); call after bind().
     void run();
-    // Closes every game (its engines get END), waits for the engines to be reaped, and stops
-    // serving; run() then returns.
+    // Stops listening, closes every game (its engines get END, its streams end) and waits
+    // for the engines to be reaped; run() returns once the open requests are done.
     void shutdown();
 
     // "http://127.0.0.1:8080"
