@@ -96,11 +96,12 @@ BROWSER_TESTS ?= tests/browser
 
 test-browser:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD) -j $(JOBS) --target vorlix-board pbrain-vorlix
+	cmake --build $(BUILD) -j $(JOBS) --target vorlix-board pbrain-vorlix vorlix-stand-in-engine
 	@if [ ! -f $(BROWSER_TESTS)/node_modules/.package-lock.json ] || \
 	    [ $(BROWSER_TESTS)/package-lock.json -nt $(BROWSER_TESTS)/node_modules/.package-lock.json ]; then \
 	  cd $(BROWSER_TESTS) && npm ci --no-audit --no-fund; \
 	fi
 	cd $(BROWSER_TESTS) && BOARD_BIN=$(abspath $(BUILD))/vorlix-board \
 	  ENGINE_BIN=$(abspath $(BUILD))/pbrain-vorlix SCREENSHOT_DIR=$(abspath $(BUILD)) \
+	  STAND_IN_BIN=$(abspath $(BUILD))/tests/board/vorlix-stand-in-engine \
 	  node --test --test-concurrency=1 *.test.js

@@ -79,6 +79,7 @@ export function createThinking(summary, log) {
       const text = document.createElement('p');
       text.className = `engine-${kind}`;
       text.textContent = state[kind];
+      text.title = state[kind];
       card.append(text);
     }
     if (card.childElementCount === 1) {

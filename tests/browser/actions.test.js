@@ -1,7 +1,7 @@
 // A person's single actions on the page: the bare address, which starts a game only when asked,
 // a refused forbidden cell under Renju, undo (and a reload, which resumes the game), a record
 // exported, then imported (pasted, and chosen from an openings file) into a new game, the board
-// server stopping under the page, and a tap on a phone-sized screen.
+// server stopping under the page, an engine's long message, and a tap on a phone-sized screen.
 
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -18,9 +18,10 @@ after(async () => {
   await browser?.close();
 });
 
-// Runs `body(page, board)` on a fresh board and page, and stops the board whatever happens.
-async function onBoard(body, options) {
-  const board = await startBoard();
+// Runs `body(page, board)` on a fresh board (with the stand-in engines asked for) and page,
+// and stops the board whatever happens.
+async function onBoard(body, { standIns, ...options } = {}) {
+  const board = await startBoard({ standIns });
   try {
     const page = await openPage(browser, board.url, options);
     await body(page, board);
@@ -171,6 +172,24 @@ test('when the board server stops under a thinking engine, the page says so and 
     assert.equal(await page.locator('.clock.moving').count(), 0);
     assert.equal(await page.locator('.engine-card.busy').count(), 0);
   });
+});
+
+test('an engine\'s long message stays three lines in its card and whole in the log', async () => {
+  await onBoard(async (page) => {
+    await startGame(page, { size: 9, rule: 'freestyle', black: 'person', white: 'chatty', turnSeconds: 1 });
+    await point(page, 4, 4).click();
+    await page.waitForFunction(() => document.querySelectorAll('.stone.white').length === 1);
+    const note = page.locator('.engine-card.white .engine-note');
+    await note.waitFor();
+    const { height, lineHeight } = await note.evaluate((element) => ({
+      height: element.getBoundingClientRect().height,
+      lineHeight: parseFloat(getComputedStyle(element).lineHeight),
+    }));
+    assert.ok(height <= 3 * lineHeight + 1, `the message takes ${height} px, lines are ${lineHeight} px`);
+    const logged = await page.locator('#thinking-log .line.note .line-text').last().textContent();
+    assert.equal(logged, `MESSAGE ${await note.getAttribute('title')}`);
+    assert.ok(logged.length > 500);
+  }, { standIns: { chatty: '--long=3000' } });
 });
 
 test('on a phone-sized screen the board fills the width and a tap plays', async () => {

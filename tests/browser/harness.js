@@ -14,6 +14,9 @@ const buildDir = path.resolve(here, '../../build');
 export const BOARD_BIN = path.resolve(process.env.BOARD_BIN ?? path.join(buildDir, 'vorlix-board'));
 export const ENGINE_BIN = path.resolve(process.env.ENGINE_BIN ?? path.join(buildDir, 'pbrain-vorlix'));
 export const SCREENSHOT_DIR = path.resolve(process.env.SCREENSHOT_DIR ?? buildDir);
+// The scripted stand-in engine of the board's server tests, for engines that misbehave.
+export const STAND_IN_BIN = path.resolve(process.env.STAND_IN_BIN ??
+  path.join(buildDir, 'tests/board/vorlix-stand-in-engine'));
 
 const START_TIMEOUT_MS = 15000;
 const STOP_TIMEOUT_MS = 8000;
@@ -82,11 +85,17 @@ function alive(pid) {
 
 const until = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// Starts `vorlix-board --port 0` with Vorlix as its engine; resolves once it printed its address.
-export async function startBoard() {
+// Starts `vorlix-board --port 0` with Vorlix as its engine, and the stand-in engine under each
+// name of `standIns` with its arguments; resolves once the board printed its address.
+export async function startBoard({ standIns = {} } = {}) {
   assert.ok(existsSync(BOARD_BIN), `${BOARD_BIN} is missing: build vorlix-board or set BOARD_BIN`);
   assert.ok(existsSync(ENGINE_BIN), `${ENGINE_BIN} is missing: build pbrain-vorlix or set ENGINE_BIN`);
-  const child = spawn(BOARD_BIN, ['--port', '0', '--engine', `vorlix=${ENGINE_BIN}`], {
+  const engines = ['--engine', `vorlix=${ENGINE_BIN}`];
+  for (const [name, args] of Object.entries(standIns)) {
+    assert.ok(existsSync(STAND_IN_BIN), `${STAND_IN_BIN} is missing: build vorlix-stand-in-engine or set STAND_IN_BIN`);
+    engines.push('--engine', `${name}=${STAND_IN_BIN} ${args}`);
+  }
+  const child = spawn(BOARD_BIN, ['--port', '0', ...engines], {
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let errors = '';
