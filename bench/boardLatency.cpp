@@ -2,7 +2,9 @@
 // from sending a person's move (POST) to the engine receiving its TURN line, and from the
 // engine writing its move line to the `state` event reaching an event-stream client. The
 // stand-in writes the CLOCK_MONOTONIC times it read TURN and wrote its move as MESSAGE
-// lines; this program reads the same clock. Prints the median, 99th percentile and maximum.
+// lines; this program reads the same clock. Prints the median, 99th percentile and maximum,
+// and the same for the POST's answer, which the board sends after writing TURN: the part of
+// the first delay that is the board's and not the engine's wait for a processor.
 //
 //   vorlix-board-latency [MOVES]   (default 200)
 #include <httplib.h>
@@ -143,7 +145,7 @@ long long stampOf(const json& line, const std::string& key) {
 void printFigures(const char* what, std::vector<double> ms, double target) {
     std::sort(ms.begin(), ms.end());
     const double median = ms[ms.size() / 2], p99 = ms[ms.size() * 99 / 100], max = ms.back();
-    std::printf("%-32s median %6.3f ms   p99 %6.3f ms   max %6.3f ms   (target <= %.0f ms: %s)\n",
+    std::printf("%-38s median %6.3f ms   p99 %6.3f ms   max %6.3f ms   (target <= %.0f ms: %s)\n",
                 what, median, p99, max, target, max <= target ? "met" : "missed");
 }
 
@@ -159,7 +161,7 @@ int main(int argc, char** argv) {
     httplib::Client api("127.0.0.1", board.port);
     api.set_tcp_nodelay(true);
     api.set_keep_alive(true); // as a browser does
-    std::vector<double> toTurn, toState;
+    std::vector<double> toTurn, toAnswer, toState;
     int personCell = 0;
     while (static_cast<int>(toTurn.size()) < wanted) {
         const auto created = api.Post("/api/games", R"({"size":20,"white":"stamp","turnMs":5000})",
@@ -190,6 +192,8 @@ int main(int argc, char** argv) {
             const auto r =
                 api.Post(("/api/games/" + id + "/moves").c_str(), move, "application/json");
             if (!r || r->status != 200) return std::fprintf(stderr, "move refused\n"), 1;
+            // The board writes TURN before it answers, so this bounds its own part of the delay.
+            const double answeredMs = (monotonicNs() - posted) / 1e6;
             if (json::parse(r->body)["status"] == "over") break; // the person made five
             const auto* got = stream.waitFor(
                 at,
@@ -213,6 +217,7 @@ int main(int argc, char** argv) {
                 at);
             if (!state) return std::fprintf(stderr, "no state after the engine's move\n"), 1;
             toTurn.push_back((gotNs - posted) / 1e6);
+            toAnswer.push_back(answeredMs);
             toState.push_back((state->arrivedNs - sentNs) / 1e6);
             for (const json& m : state->data["moves"])
                 taken[static_cast<std::size_t>(m[1].get<int>() * BOARD_SIZE + m[0].get<int>())] =
@@ -223,6 +228,7 @@ int main(int argc, char** argv) {
     }
     std::printf("%zu moves on a %dx%d board\n", toTurn.size(), BOARD_SIZE, BOARD_SIZE);
     printFigures("POST move -> engine reads TURN", toTurn, TURN_TARGET_MS);
+    printFigures("POST move -> its answer (TURN sent)", toAnswer, TURN_TARGET_MS);
     printFigures("engine's move -> state event", toState, STATE_TARGET_MS);
     return 0;
 }
