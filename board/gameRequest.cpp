@@ -2,6 +2,7 @@
 
 #include "board/record.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 namespace board {
@@ -101,6 +102,7 @@ std::optional<GameRequest> parseGameRequest(std::string_view text,
     if (!white) return std::nullopt;
 
     std::vector<Move> moves;
+    bool recordWithoutSize = false;
     if (body.contains("moves") && body.contains("record")) {
         error = "give moves or record, not both";
         return std::nullopt;
@@ -127,6 +129,7 @@ std::optional<GameRequest> parseGameRequest(std::string_view text,
             }
             size = imported->size;
         }
+        recordWithoutSize = !imported->size;
         if (imported->rule) rule = *imported->rule;
         moves = std::move(imported->moves);
     }
@@ -134,6 +137,12 @@ std::optional<GameRequest> parseGameRequest(std::string_view text,
     request.game = replay(*size, rule, moves, why);
     if (!why.empty()) {
         error = "the moves do not replay: " + why;
+        // A move list gives no size; say which would hold its moves.
+        int needed = 0;
+        for (const Move& m : moves) needed = std::max({needed, m.x + 1, m.y + 1});
+        if (recordWithoutSize && needed > *size && needed <= MAX_SIZE)
+            error +=
+                " (the record gives no board size: choose " + std::to_string(needed) + " or more)";
         return std::nullopt;
     }
     setup.turnMs = *turnMs;

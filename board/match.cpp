@@ -182,8 +182,16 @@ void Match::armTurnTimer(Clock::time_point deadline) {
 
 void Match::lose(Colour c, std::string reason) {
     if (isOver(record_.game)) return;
+    // The clocks show what was left when the game ended.
+    if (clockRuns())
+        record_.clocks[sideIndex(toMove(record_.game))] -= msSince(record_.turnStart, Clock::now());
     forfeit(record_.game, c, std::move(reason));
     beginTurn(); // the game is over: the engines get END
+}
+
+// Whether the match clock, not the turn time, limits the move being made by c.
+bool Match::matchTimeBinds(Colour c) const {
+    return clockRuns() && record_.clocks[sideIndex(c)] < record_.setup.turnMs;
 }
 
 void Match::turnTimedOut(std::uint64_t turnSeq) {
@@ -191,10 +199,10 @@ void Match::turnTimedOut(std::uint64_t turnSeq) {
     if (closed_ || turnSeq != turnSeq_ || isOver(record_.game)) return;
     const Colour c = toMove(record_.game);
     const long long elapsed = msSince(record_.turnStart, Clock::now());
-    if (isEngine(c))
-        lose(c, sideName(c) + " lost on time: no move after " + std::to_string(elapsed) + " ms");
-    else
+    if (!isEngine(c) || matchTimeBinds(c))
         lose(c, sideName(c) + " ran out of match time");
+    else
+        lose(c, sideName(c) + " lost on time: no move after " + std::to_string(elapsed) + " ms");
     changed();
 }
 
@@ -258,8 +266,9 @@ void Match::engineMoved(Colour c, const std::string& text) {
     long long limit = record_.setup.turnMs;
     if (clockRuns()) limit = std::min(limit, record_.clocks[sideIndex(c)]);
     if (elapsed > limit + record_.setup.toleranceMs) {
-        lose(c,
-             sideName(c) + " lost on time: its move came after " + std::to_string(elapsed) + " ms");
+        lose(c, matchTimeBinds(c) ? sideName(c) + " ran out of match time"
+                                  : sideName(c) + " lost on time: its move came after " +
+                                        std::to_string(elapsed) + " ms");
         return;
     }
     const bool foul = !forbiddenReason(record_.game, *m).empty();

@@ -117,6 +117,7 @@ class Match : public std::enable_shared_from_this<Match> {
     bool isEngine(Colour c) const;
     std::string sideName(Colour c) const; // "vorlix (white)"
     bool clockRuns() const { return record_.setup.matchMs > 0; }
+    bool matchTimeBinds(Colour c) const;
     std::uint64_t nextLineSeq() const { return record_.firstLineSeq + record_.lines.size(); }
 
     void startEngine(Colour c);

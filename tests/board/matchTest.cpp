@@ -235,6 +235,11 @@ TEST(Match, ImportedGamesResumeFromTheirPosition) {
     EXPECT_EQ(fromSgf["size"], 9);
     EXPECT_EQ(fromSgf["rule"], "renju");
     EXPECT_EQ(fromSgf["moves"], json::parse("[[4,4],[5,4]]"));
+    // A move list gives no size: the error says which would hold it.
+    const auto [status3, tooSmall] = board.post("/api/games", R"({"size":15,"record":"h8a16"})");
+    EXPECT_EQ(status3, 400);
+    EXPECT_EQ(tooSmall["error"], "the moves do not replay: move 2, 0,15: 0,15 is off the board "
+                                 "(the record gives no board size: choose 16 or more)");
 }
 
 TEST(Match, AnEngineThatIgnoresEndIsKilledAndReaped) {
@@ -284,6 +289,28 @@ TEST(Match, MatchClocks) {
     ASSERT_TRUE(flagged);
     EXPECT_EQ((*flagged)["winner"], "white");
     EXPECT_EQ((*flagged)["reason"], "black ran out of match time");
+    EXPECT_EQ((*flagged)["clocks"], json::parse(R"({"black":0,"white":300})"));
+}
+
+// 400 ms a move against a match clock of 1000 ms: the third move overruns it.
+TEST(Match, AnEngineRunsOutOfMatchTime) {
+    BoardProcess board({engineOption("e", standIn("--delay=400")), "--turn-tolerance", "100"});
+    ASSERT_TRUE(board.started());
+    const std::string id = board.newGame(R"({"white":"e","matchMs":1000})");
+    EventListener events(board.port(), id);
+    json g;
+    for (int k = 0; k < 4 && !gameOver(g); ++k) {
+        const std::string move = R"({"x":)" + std::to_string(k) + R"(,"y":9})";
+        ASSERT_EQ(board.post("/api/games/" + id + "/moves", move).first, 200);
+        const auto next = events.waitForState(
+            [k](const json& s) { return s["moves"].size() >= 2u * k + 2 || gameOver(s); });
+        ASSERT_TRUE(next);
+        g = *next;
+    }
+    ASSERT_TRUE(gameOver(g));
+    EXPECT_EQ(g["moves"].size(), 5u);
+    EXPECT_EQ(g["reason"], "e (white) ran out of match time");
+    EXPECT_EQ(g["clocks"]["white"], 0);
 }
 
 TEST(Match, LongLinesAreCutAndTheRestDropped) {
