@@ -134,11 +134,12 @@ export function createThinking(summary, log) {
   }
 
   // Lines that came since the last paint go in together, after it; the log follows the newest
-  // line unless the person scrolled up to read.
+  // line unless the person scrolled up to read. A flood draws only the lines the log keeps.
   let waiting = [];
   function flush() {
     const atBottom = log.scrollTop + log.clientHeight >= log.scrollHeight - 4;
-    log.append(...waiting.map(entry));
+    if (waiting.length >= LOG_LIMIT) log.textContent = '';
+    log.append(...waiting.slice(-LOG_LIMIT).map(entry));
     waiting = [];
     while (log.childElementCount > LOG_LIMIT) log.firstElementChild.remove();
     if (atBottom) log.scrollTop = log.scrollHeight;

@@ -174,7 +174,7 @@ test('when the board server stops under a thinking engine, the page says so and 
   });
 });
 
-test('an engine\'s long message stays three lines in its card and whole in the log', async () => {
+test('an engine\'s flood of lines and long message: the log keeps the newest, the card three lines', async () => {
   await onBoard(async (page) => {
     await startGame(page, { size: 9, rule: 'freestyle', black: 'person', white: 'chatty', turnSeconds: 1 });
     await point(page, 4, 4).click();
@@ -186,10 +186,14 @@ test('an engine\'s long message stays three lines in its card and whole in the l
       lineHeight: parseFloat(getComputedStyle(element).lineHeight),
     }));
     assert.ok(height <= 3 * lineHeight + 1, `the message takes ${height} px, lines are ${lineHeight} px`);
-    const logged = await page.locator('#thinking-log .line.note .line-text').last().textContent();
-    assert.equal(logged, `MESSAGE ${await note.getAttribute('title')}`);
-    assert.ok(logged.length > 500);
-  }, { standIns: { chatty: '--long=3000' } });
+    await page.waitForFunction(() =>
+      document.querySelector('#thinking-log .line:last-child .line-text')?.textContent === '0,0');
+    const logged = await page.locator('#thinking-log .line-text').allTextContents();
+    assert.equal(logged.length, 400, 'the log keeps its last 400 lines');
+    assert.deepEqual(logged.slice(-3),
+      ['MESSAGE spam line 2999', `MESSAGE ${await note.getAttribute('title')}`, '0,0']);
+    assert.ok(logged.at(-2).length > 500);
+  }, { standIns: { chatty: '--spam=3000 --long=3000' } });
 });
 
 test('on a phone-sized screen the board fills the width and a tap plays', async () => {
