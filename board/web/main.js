@@ -32,6 +32,7 @@ let refusalTimer = null;
 let form = null;
 let starting = false; // a click on the empty board is creating its game
 let emptySize = 15; // the size of the empty board shown before a game
+let leftGame = null; // the game shown before the address went back to no game
 
 const board = createBoardView($('#board'), { onPoint: clickPoint });
 const thinking = createThinking($('#thinking-summary'), $('#thinking-log'));
@@ -179,6 +180,7 @@ async function startFromClick(x, y, point) {
 function showNoGame() {
   stopWatching?.();
   stopWatching = null;
+  leftGame = game ?? leftGame;
   game = null;
   reviewPly = null;
   hideRefusal();
@@ -253,10 +255,12 @@ async function openFromAddress() {
   }
 }
 
-// Starts a game and shows it; the game this page showed, if still going, is closed so that its
-// engines stop (a full server is retried once after that).
+// Starts a game and shows it; the game this page showed (also before going back to the bare
+// address), if still going, is closed so that its engines stop (a full server is retried once
+// after that).
 async function startGame(settings) {
-  const previous = game && game.status === 'playing' ? game.id : null;
+  const shown = game ?? leftGame;
+  const previous = shown && shown.status === 'playing' ? shown.id : null;
   let created;
   try {
     created = await api.createGame(settings);
@@ -265,6 +269,7 @@ async function startGame(settings) {
     await api.deleteGame(previous).catch(() => {});
     created = await api.createGame(settings);
   }
+  leftGame = null;
   if (previous && previous !== created.id) api.deleteGame(previous).catch(() => {});
   history.pushState(null, '', `#${encodeURIComponent(created.id)}`);
   follow(created.id, created);

@@ -7,7 +7,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import {
-  launchBrowser, openPage, point, startBoard, startGame, statusText, stoneCount, stones,
+  gameId, launchBrowser, openPage, point, startBoard, startGame, statusText, stoneCount, stones,
 } from './harness.js';
 
 let browser;
@@ -65,6 +65,18 @@ test('the bare address starts no engine until a click on the board starts the fo
     await page.waitForFunction(() =>
       /^[\d.]+ m?s on this move$/.test(document.querySelector('.clock.black .clock-turn').textContent));
     assert.doesNotMatch(await page.locator('.clock.black .clock-turn').textContent(), / of /);
+
+    // Back to the bare address and a click there: a new game, and the one left is closed.
+    const first = await gameId(page);
+    await page.goBack();
+    await page.waitForFunction(() => /No game yet/.test(document.querySelector('#status').textContent));
+    await point(page, 3, 3).click();
+    await page.waitForFunction(() => document.querySelectorAll('.stone').length === 2);
+    assert.notEqual(await gameId(page), first);
+    const status = () => page.evaluate(async (id) => (await fetch(`/api/games/${id}`)).status, first);
+    for (const until = Date.now() + 5000; (await status()) !== 404;) {
+      assert.ok(Date.now() < until, 'the game left behind is still open');
+    }
   });
 });
 
