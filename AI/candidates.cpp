@@ -39,69 +39,140 @@ constexpr int WALK_STEPS[DIRECTIONS][2][2] = {
     {{1, 1}, {-1, -1}},
 };
 
-// A colour's terms over the four lines of a cell. attack and defence hold
-// the parts of the two formulas that are sums over the lines (their weights
-// per counter are in lineTerms); the counters kept are those that the other
-// parts test.
-struct alignas(32) LineTerms { // 32 bytes: a table entry is found with one shift
-    int attack = 0, defence = 0;
-    int openThrees = 0, fours = 0, fives = 0, overlines = 0;
-    int cls = CLASS_NONE;
+// A colour's terms over the four lines of a cell, packed into one word: the
+// parts of the two formulas that are sums over the lines (their weights per
+// counter are in LINE_TERMS) and the counters that the other parts test.
+// Every field holds the sum of four lines' values, so the sum of four table
+// words is the word of the sums: no field carries into the next.
+struct TermField {
+    int shift, bits;
 };
+// CLASSED counts the lines with a four, an open four or a five.
+constexpr TermField ATTACK_FIELD{0, 23}, DEFENCE_FIELD{23, 18}, OPEN_THREES_FIELD{41, 3},
+    FOURS_FIELD{44, 4}, FIVES_FIELD{48, 3}, OVERLINES_FIELD{51, 3}, CLASSED_FIELD{54, 3};
 
-// What one line adds to a cell's LineTerms, indexed by rank * 4 + count.
+constexpr int fieldOf(uint64_t terms, TermField f) {
+    return static_cast<int>((terms >> f.shift) & ((uint64_t{1} << f.bits) - 1));
+}
+
+// What one line adds to a cell's terms, and the class it sets, indexed by
+// rank * 4 + count.
 constexpr int TERMS_INDEX_RANK = 4;
-constexpr auto LINE_TERMS = [] {
-    std::array<LineTerms, 16 * TERMS_INDEX_RANK> table{};
+constexpr int TERMS_ENTRIES = 16 * TERMS_INDEX_RANK;
+struct LineTermsTable {
+    uint64_t terms[TERMS_ENTRIES];
+    int8_t cls[TERMS_ENTRIES];
+    // The largest value of the field in one line, for the width checks.
+    constexpr int largest(TermField f) const {
+        int most = 0;
+        for (const uint64_t t : terms) most = std::max(most, fieldOf(t, f));
+        return most;
+    }
+};
+constexpr LineTermsTable LINE_TERMS = [] {
+    LineTermsTable table{};
+    const auto put = [&](int rank, int count, int attack, int defence, int openThrees, int fours,
+                         int fives, int overlines, int cls) {
+        const int k = rank * TERMS_INDEX_RANK + count;
+        table.terms[k] =
+            uint64_t(attack) << ATTACK_FIELD.shift | uint64_t(defence) << DEFENCE_FIELD.shift |
+            uint64_t(openThrees) << OPEN_THREES_FIELD.shift | uint64_t(fours) << FOURS_FIELD.shift |
+            uint64_t(fives) << FIVES_FIELD.shift | uint64_t(overlines) << OVERLINES_FIELD.shift |
+            uint64_t(cls != CLASS_NONE) << CLASSED_FIELD.shift;
+        table.cls[k] = int8_t(cls);
+    };
     for (int count = 0; count < TERMS_INDEX_RANK; ++count) {
-        auto at = [&](int rank) -> LineTerms& { return table[rank * TERMS_INDEX_RANK + count]; };
         // Counter by counter: openOnes 1 / 0 (attack / defence weight),
         // twos 1 / 0, openTwos 5 / 1, threes 10 / 1, openThrees 12 / 6,
         // fours 16 / 11, openFours 6000 / 3000 (3000 x 2 and 1500 x 2),
         // fives 1000000 / 50000.
-        at(OPEN_ONE).attack = 1;
-        at(TWO).attack = 1;
-        at(OPEN_TWO) = {.attack = 5, .defence = 1};
-        at(THREE) = {.attack = 10, .defence = 1};
-        at(OPEN_THREE) = {.attack = 12, .defence = 6, .openThrees = 1};
+        put(OPEN_ONE, count, 1, 0, 0, 0, 0, 0, CLASS_NONE);
+        put(TWO, count, 1, 0, 0, 0, 0, 0, CLASS_NONE);
+        put(OPEN_TWO, count, 5, 1, 0, 0, 0, 0, CLASS_NONE);
+        put(THREE, count, 10, 1, 0, 0, 0, 0, CLASS_NONE);
+        put(OPEN_THREE, count, 12, 6, 1, 0, 0, 0, CLASS_NONE);
         // A four counts its count (two fives on one line count two).
-        at(FOUR) = {.attack = 16 * count, .defence = 11 * count, .fours = count, .cls = CLASS_FOUR};
+        put(FOUR, count, 16 * count, 11 * count, 0, count, 0, 0, CLASS_FOUR);
         // An open four is also one four.
-        at(OPEN_FOUR) = {
-            .attack = 16 + 6000, .defence = 11 + 3000, .fours = 1, .cls = CLASS_OPEN_FOUR};
-        at(FIVE) = {.attack = 1000000, .defence = 50000, .fives = 1, .cls = CLASS_FIVE};
-        at(OVERLINE).overlines = 1;
+        put(OPEN_FOUR, count, 16 + 6000, 11 + 3000, 0, 1, 0, 0, CLASS_OPEN_FOUR);
+        put(FIVE, count, 1000000, 50000, 0, 0, 1, 0, CLASS_FIVE);
+        put(OVERLINE, count, 0, 0, 0, 0, 0, 1, CLASS_NONE);
+    }
+    return table;
+}();
+constexpr bool holdsFourLines(TermField f) {
+    return DIRECTIONS * LINE_TERMS.largest(f) < (1 << f.bits);
+}
+static_assert(holdsFourLines(ATTACK_FIELD) && holdsFourLines(DEFENCE_FIELD) &&
+              holdsFourLines(OPEN_THREES_FIELD) && holdsFourLines(FOURS_FIELD) &&
+              holdsFourLines(FIVES_FIELD) && holdsFourLines(OVERLINES_FIELD) &&
+              holdsFourLines(CLASSED_FIELD) && CLASSED_FIELD.shift + CLASSED_FIELD.bits <= 64);
+
+// rank * 4 + count: a code has its rank in bits 16-19, its count in bits
+// 0-3 and every other bit zero.
+inline int termsIndex(int32_t code) {
+    static_assert(TERMS_INDEX_RANK == 4);
+    return (code >> 14) + (code & 0xF);
+}
+
+// A colour's terms over the four lines, and its class: that of the last
+// direction with a four, an open four or a five.
+struct LineTerms {
+    uint64_t terms;
+    int cls;
+};
+inline LineTerms lineTerms(const int32_t (&codes)[DIRECTIONS]) {
+    const int k0 = termsIndex(codes[0]), k1 = termsIndex(codes[1]);
+    const int k2 = termsIndex(codes[2]), k3 = termsIndex(codes[3]);
+    const uint64_t terms =
+        LINE_TERMS.terms[k0] + LINE_TERMS.terms[k1] + LINE_TERMS.terms[k2] + LINE_TERMS.terms[k3];
+    int cls = CLASS_NONE;
+    if (fieldOf(terms, CLASSED_FIELD) != 0) {
+        cls = LINE_TERMS.cls[k3];
+        if (cls == CLASS_NONE) cls = LINE_TERMS.cls[k2];
+        if (cls == CLASS_NONE) cls = LINE_TERMS.cls[k1];
+        if (cls == CLASS_NONE) cls = LINE_TERMS.cls[k0];
+    }
+    return {terms, cls};
+}
+
+// The parts of the formulas that test the counters, indexed by the
+// openThrees and fours fields read as one number (they lie side by side):
+// openThrees + fours * 8. doubleShape says openThrees >= 2 or fours >= 2, one of
+// the shapes that Renju forbids.
+static_assert(FOURS_FIELD.shift == OPEN_THREES_FIELD.shift + OPEN_THREES_FIELD.bits);
+constexpr TermField COUNTERS_FIELD{OPEN_THREES_FIELD.shift,
+                                   OPEN_THREES_FIELD.bits + FOURS_FIELD.bits};
+struct CounterBonus {
+    int attack, defence;
+    bool doubleShape;
+};
+constexpr auto COUNTER_BONUS = [] {
+    std::array<CounterBonus, 1 << COUNTERS_FIELD.bits> table{};
+    for (int k = 0; k < int(table.size()); ++k) {
+        const int openThrees = k & ((1 << OPEN_THREES_FIELD.bits) - 1);
+        const int fours = k >> OPEN_THREES_FIELD.bits;
+        const int fourThree = fours > 0 && openThrees > 0;
+        table[k] = {100 * (openThrees >= 2) + 3000 * fourThree + 4000 * (fours >= 2),
+                    15 * (openThrees >= 2) + 1500 * fourThree + 2000 * (fours >= 2),
+                    openThrees >= 2 || fours >= 2};
     }
     return table;
 }();
 
-LineTerms lineTerms(const int32_t (&codes)[DIRECTIONS]) {
-    LineTerms sum;
-    for (const int32_t code : codes) {
-        const LineTerms& t = LINE_TERMS[patternRank(code) * TERMS_INDEX_RANK + patternCount(code)];
-        sum.attack += t.attack;
-        sum.defence += t.defence;
-        sum.openThrees += t.openThrees;
-        sum.fours += t.fours;
-        sum.fives += t.fives;
-        sum.overlines += t.overlines;
-        // The last direction with a four, an open four or a five sets the class.
-        if (t.cls != CLASS_NONE) sum.cls = t.cls;
-    }
-    return sum;
+inline const CounterBonus& counterBonus(uint64_t terms) {
+    return COUNTER_BONUS[fieldOf(terms, COUNTERS_FIELD)];
 }
 
-int attack(const LineTerms& n, int colour) {
-    if (renjuRule && colour == 1 && n.fives == 0 &&
-        (n.openThrees >= 2 || n.fours >= 2 || n.overlines > 0))
+int attack(uint64_t terms, const CounterBonus& bonus, int colour) {
+    if (renjuRule && colour == 1 && fieldOf(terms, FIVES_FIELD) == 0 &&
+        (bonus.doubleShape || fieldOf(terms, OVERLINES_FIELD) > 0))
         return RENJU_FORBIDDEN_ATTACK;
-    return n.attack + 100 * (n.openThrees >= 2) + 3000 * (n.fours > 0 && n.openThrees > 0) +
-           4000 * (n.fours >= 2);
+    return fieldOf(terms, ATTACK_FIELD) + bonus.attack;
 }
 
-int defence(const LineTerms& n) {
-    return n.defence + 15 * (n.openThrees >= 2) + 1500 * (n.fours > 0 && n.openThrees > 0) +
-           2000 * (n.fours >= 2);
+int defence(uint64_t terms, const CounterBonus& bonus) {
+    return fieldOf(terms, DEFENCE_FIELD) + bonus.defence;
 }
 
 // Walks up to MARK_REACH cells each way along every direction from a changed
@@ -150,8 +221,12 @@ void rescoreCell(const Board& board, int i, int j, unsigned directions) {
     if (changed) {
         const LineTerms black = lineTerms(linePatternCodes[0][cell]);
         const LineTerms white = lineTerms(linePatternCodes[1][cell]);
-        candidateScores[0][cell] = CANDIDATE_SCORE_SCALE * (attack(black, 1) + defence(white));
-        candidateScores[1][cell] = CANDIDATE_SCORE_SCALE * (attack(white, -1) + defence(black));
+        const CounterBonus& blackBonus = counterBonus(black.terms);
+        const CounterBonus& whiteBonus = counterBonus(white.terms);
+        candidateScores[0][cell] = CANDIDATE_SCORE_SCALE * (attack(black.terms, blackBonus, 1) +
+                                                            defence(white.terms, whiteBonus));
+        candidateScores[1][cell] = CANDIDATE_SCORE_SCALE * (attack(white.terms, whiteBonus, -1) +
+                                                            defence(black.terms, blackBonus));
         if (black.cls != candidateClasses[0][cell])
             refileClass(classCells[0], cell, candidateClasses[0][cell], black.cls);
         if (white.cls != candidateClasses[1][cell])
