@@ -6,6 +6,7 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <emmintrin.h>
 
 int32_t candidateScores[2][BOARD_CELLS];
 int32_t candidateClasses[2][BOARD_CELLS];
@@ -175,28 +176,43 @@ int defence(uint64_t terms, const CounterBonus& bonus) {
     return fieldOf(terms, DEFENCE_FIELD) + bonus.defence;
 }
 
+// The cells to rescore: bit d of a cell's mark says that direction d is to
+// be classified again; each marked cell is listed once, when first marked.
+struct Marks {
+    uint8_t mark[BOARD_CELLS] = {};
+    int16_t listed[BOARD_CELLS];
+    int count = 0;
+    void add(int cell, uint8_t bits) {
+        if (mark[cell] == 0) listed[count++] = int16_t(cell);
+        mark[cell] |= bits;
+    }
+};
+
 // Walks up to MARK_REACH cells each way along every direction from a changed
 // cell and marks that direction on every cell whose view can include it: the
 // walk passes empty cells and stones of the colour of the first stone met (the
 // changed cell's own stone does not count), and stops at the other colour.
-void markAround(const Board& board, int i, int j, uint8_t* marks) {
+void markAround(const Board& board, int i, int j, Marks& marks) {
     const int n = searchWindow.side;
     for (int d = 0; d < DIRECTIONS; ++d) {
         for (const auto& step : WALK_STEPS[d]) {
-            int ci = i, cj = j;
+            // The walk's length up to the window's edge, then Board index steps.
+            int reach = MARK_REACH;
+            if (step[0] != 0) reach = std::min(reach, step[0] > 0 ? n - 1 - i : i);
+            if (step[1] != 0) reach = std::min(reach, step[1] > 0 ? n - 1 - j : j);
+            const int offset = step[0] * BOARD_STRIDE + step[1];
+            int at = boardIndex(i, j);
             int32_t colour = 0;
-            for (int s = 0; s < MARK_REACH; ++s) {
-                ci += step[0];
-                cj += step[1];
-                if (ci < 0 || ci >= n || cj < 0 || cj >= n) break;
-                const int32_t v = board.cells[boardIndex(ci, cj)];
+            for (int s = 0; s < reach; ++s) {
+                at += offset;
+                const int32_t v = board.cells[at];
                 if (v != 0) {
                     if (colour == 0)
                         colour = v;
                     else if (v != colour)
                         break;
                 }
-                marks[boardIndex(ci, cj)] |= uint8_t(1u << d);
+                marks.add(at, uint8_t(1u << d));
             }
         }
     }
@@ -253,48 +269,42 @@ void clearCandidateTables() {
 
 void scoreCandidates(Board& board) {
     const int n = searchWindow.side;
-    // Bit d: direction d of the cell is to be classified again. Rows are
-    // looked at eight marks at a time, hence the spare bytes at the end.
-    constexpr int MARK_CHUNK = 8;
-    static_assert(std::endian::native == std::endian::little);
-    uint8_t marks[BOARD_CELLS + MARK_CHUNK] = {};
-    int firstRow = n, lastRow = -1;
+    Marks marks;
+    // The changed cells. A row is compared four cells at a time (SSE2):
+    // rows are BOARD_STRIDE (20) cells, so four cells from a column below n
+    // stay inside the row and the arrays, and the lanes past the window's
+    // edge are taken as equal.
+    const __m128i edge =
+        _mm_cmplt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(n % 4 == 0 ? 4 : n % 4));
+    const int lastColumn = (n - 1) & ~3;
     for (int i = 0; i < n; ++i) {
         const int rowStart = boardIndex(i, 0);
-        if (std::memcmp(board.cells + rowStart, lastScoredBoard + rowStart, n * sizeof(int32_t)) ==
-            0)
-            continue;
+        const auto equalLanes = [&](int j) {
+            const __m128i now =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(board.cells + rowStart + j));
+            const __m128i before =
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(lastScoredBoard + rowStart + j));
+            return _mm_cmpeq_epi32(now, before);
+        };
+        __m128i same =
+            _mm_or_si128(equalLanes(lastColumn), _mm_andnot_si128(edge, _mm_set1_epi32(-1)));
+        for (int j = 0; j < lastColumn; j += 4) same = _mm_and_si128(same, equalLanes(j));
+        if (_mm_movemask_ps(_mm_castsi128_ps(same)) == 0xF) continue;
         for (int j = 0; j < n; ++j) {
             const int cell = rowStart + j;
             if (board.cells[cell] == lastScoredBoard[cell]) continue;
-            marks[cell] = (1u << DIRECTIONS) - 1;
-            if (board.cells[cell] == 0) marks[cell] |= REOPENED_MARK;
+            marks.add(cell, board.cells[cell] == 0 ? ((1u << DIRECTIONS) - 1) | REOPENED_MARK
+                                                   : (1u << DIRECTIONS) - 1);
             emptyCellScores[0][cell] = emptyCellScores[1][cell] = 0;
             markAround(board, i, j, marks);
             lastScoredBoard[cell] = board.cells[cell];
         }
-        firstRow = std::min(firstRow, i);
-        lastRow = i;
     }
-    if (lastRow < 0) return;
     // Each cell's new codes depend only on the Board, so the order of the
-    // rescoring does not matter. The walks reach MARK_REACH rows either side.
-    const int fromRow = std::max(0, firstRow - MARK_REACH);
-    const int toRow = std::min(n - 1, lastRow + MARK_REACH);
-    for (int i = fromRow; i <= toRow; ++i) {
-        for (int j = 0; j < n; j += MARK_CHUNK) {
-            uint64_t chunk;
-            std::memcpy(&chunk, marks + boardIndex(i, j), sizeof chunk);
-            // Visit the marked cells only: byte b of the chunk is the mark of
-            // column j + b (the machine is little-endian, checked above).
-            while (chunk != 0) {
-                const int b = std::countr_zero(chunk) / 8;
-                chunk &= ~(uint64_t{0xFF} << (8 * b));
-                const int k = j + b;
-                if (k >= n) break; // the chunk ran into the next row
-                const int cell = boardIndex(i, k);
-                if (board.cells[cell] == 0) rescoreCell(board, i, k, marks[cell]);
-            }
-        }
+    // rescoring does not matter.
+    for (int k = 0; k < marks.count; ++k) {
+        const int cell = marks.listed[k];
+        if (board.cells[cell] == 0)
+            rescoreCell(board, cell / BOARD_STRIDE, cell % BOARD_STRIDE, marks.mark[cell]);
     }
 }
