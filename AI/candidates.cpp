@@ -14,6 +14,7 @@ int32_t linePatternCodes[2][BOARD_CELLS][DIRECTIONS];
 int32_t lastScoredBoard[BOARD_CELLS];
 int32_t emptyCellScores[2][BOARD_CELLS];
 uint64_t classCells[2][2][CELL_SET_WORDS];
+uint64_t lineTermWords[2][BOARD_CELLS][DIRECTIONS];
 
 namespace {
 
@@ -122,17 +123,13 @@ struct LineTerms {
     uint64_t terms;
     int cls;
 };
-inline LineTerms lineTerms(const int32_t (&codes)[DIRECTIONS]) {
-    const int k0 = termsIndex(codes[0]), k1 = termsIndex(codes[1]);
-    const int k2 = termsIndex(codes[2]), k3 = termsIndex(codes[3]);
-    const uint64_t terms =
-        LINE_TERMS.terms[k0] + LINE_TERMS.terms[k1] + LINE_TERMS.terms[k2] + LINE_TERMS.terms[k3];
+inline LineTerms lineTerms(const uint64_t (&words)[DIRECTIONS],
+                           const int32_t (&codes)[DIRECTIONS]) {
+    const uint64_t terms = words[0] + words[1] + words[2] + words[3];
     int cls = CLASS_NONE;
     if (fieldOf(terms, CLASSED_FIELD) != 0) {
-        cls = LINE_TERMS.cls[k3];
-        if (cls == CLASS_NONE) cls = LINE_TERMS.cls[k2];
-        if (cls == CLASS_NONE) cls = LINE_TERMS.cls[k1];
-        if (cls == CLASS_NONE) cls = LINE_TERMS.cls[k0];
+        for (int d = DIRECTIONS - 1; d >= 0 && cls == CLASS_NONE; --d)
+            cls = LINE_TERMS.cls[termsIndex(codes[d])];
     }
     return {terms, cls};
 }
@@ -231,12 +228,14 @@ void rescoreCell(const Board& board, int i, int j, unsigned directions) {
             codes[0] != linePatternCodes[0][cell][d] || codes[1] != linePatternCodes[1][cell][d];
         linePatternCodes[0][cell][d] = codes[0];
         linePatternCodes[1][cell][d] = codes[1];
+        lineTermWords[0][cell][d] = LINE_TERMS.terms[termsIndex(codes[0])];
+        lineTermWords[1][cell][d] = LINE_TERMS.terms[termsIndex(codes[1])];
     }
     // The scores and classes are a function of the four codes of each plane
     // (zero codes give zero scores, as the zeroed tables hold): same codes, same values.
     if (changed) {
-        const LineTerms black = lineTerms(linePatternCodes[0][cell]);
-        const LineTerms white = lineTerms(linePatternCodes[1][cell]);
+        const LineTerms black = lineTerms(lineTermWords[0][cell], linePatternCodes[0][cell]);
+        const LineTerms white = lineTerms(lineTermWords[1][cell], linePatternCodes[1][cell]);
         const CounterBonus& blackBonus = counterBonus(black.terms);
         const CounterBonus& whiteBonus = counterBonus(white.terms);
         candidateScores[0][cell] = CANDIDATE_SCORE_SCALE * (attack(black.terms, blackBonus, 1) +
@@ -264,6 +263,7 @@ void clearCandidateTables() {
     std::memset(linePatternCodes, 0, sizeof(linePatternCodes));
     std::memset(lastScoredBoard, 0, sizeof(lastScoredBoard));
     std::memset(emptyCellScores, 0, sizeof(emptyCellScores));
+    std::memset(lineTermWords, 0, sizeof(lineTermWords));
     std::memset(classCells, 0, sizeof(classCells));
 }
 
