@@ -173,8 +173,9 @@ int defence(uint64_t terms, const CounterBonus& bonus) {
     return fieldOf(terms, DEFENCE_FIELD) + bonus.defence;
 }
 
-// The cells to rescore: bit d of a cell's mark says that direction d is to
-// be classified again; each marked cell is listed once, when first marked.
+// The empty cells to rescore: bit d of a cell's mark says that direction d is
+// to be classified again; each marked cell is listed once, when first marked.
+// Stones are not marked: only empty cells are rescored.
 struct Marks {
     uint8_t mark[BOARD_CELLS] = {};
     int16_t listed[BOARD_CELLS];
@@ -203,13 +204,12 @@ void markAround(const Board& board, int i, int j, Marks& marks) {
             for (int s = 0; s < reach; ++s) {
                 at += offset;
                 const int32_t v = board.cells[at];
-                if (v != 0) {
-                    if (colour == 0)
-                        colour = v;
-                    else if (v != colour)
-                        break;
-                }
-                marks.add(at, uint8_t(1u << d));
+                if (v == 0)
+                    marks.add(at, uint8_t(1u << d));
+                else if (colour == 0)
+                    colour = v;
+                else if (v != colour)
+                    break;
             }
         }
     }
@@ -219,13 +219,13 @@ void markAround(const Board& board, int i, int j, Marks& marks) {
 // recomputes its two scores and classes from all four stored codes.
 void rescoreCell(const Board& board, int i, int j, unsigned directions) {
     const int cell = boardIndex(i, j);
-    bool changed = false;
-    for (int d = 0; d < DIRECTIONS; ++d) {
-        if (!(directions & (1u << d))) continue;
+    int32_t changed = 0;
+    for (unsigned left = directions & ((1u << DIRECTIONS) - 1); left != 0; left &= left - 1) {
+        const int d = std::countr_zero(left);
         int32_t codes[2];
         classifyEmptyCell(board, i, j, d, codes);
         changed |=
-            codes[0] != linePatternCodes[0][cell][d] || codes[1] != linePatternCodes[1][cell][d];
+            (codes[0] ^ linePatternCodes[0][cell][d]) | (codes[1] ^ linePatternCodes[1][cell][d]);
         linePatternCodes[0][cell][d] = codes[0];
         linePatternCodes[1][cell][d] = codes[1];
         lineTermWords[0][cell][d] = LINE_TERMS.terms[termsIndex(codes[0])];
@@ -233,7 +233,7 @@ void rescoreCell(const Board& board, int i, int j, unsigned directions) {
     }
     // The scores and classes are a function of the four codes of each plane
     // (zero codes give zero scores, as the zeroed tables hold): same codes, same values.
-    if (changed) {
+    if (changed != 0) {
         const LineTerms black = lineTerms(lineTermWords[0][cell], linePatternCodes[0][cell]);
         const LineTerms white = lineTerms(lineTermWords[1][cell], linePatternCodes[1][cell]);
         const CounterBonus& blackBonus = counterBonus(black.terms);
@@ -293,8 +293,7 @@ void scoreCandidates(Board& board) {
         for (int j = 0; j < n; ++j) {
             const int cell = rowStart + j;
             if (board.cells[cell] == lastScoredBoard[cell]) continue;
-            marks.add(cell, board.cells[cell] == 0 ? ((1u << DIRECTIONS) - 1) | REOPENED_MARK
-                                                   : (1u << DIRECTIONS) - 1);
+            if (board.cells[cell] == 0) marks.add(cell, ((1u << DIRECTIONS) - 1) | REOPENED_MARK);
             emptyCellScores[0][cell] = emptyCellScores[1][cell] = 0;
             markAround(board, i, j, marks);
             lastScoredBoard[cell] = board.cells[cell];
@@ -304,7 +303,6 @@ void scoreCandidates(Board& board) {
     // rescoring does not matter.
     for (int k = 0; k < marks.count; ++k) {
         const int cell = marks.listed[k];
-        if (board.cells[cell] == 0)
-            rescoreCell(board, cell / BOARD_STRIDE, cell % BOARD_STRIDE, marks.mark[cell]);
+        rescoreCell(board, cell / BOARD_STRIDE, cell % BOARD_STRIDE, marks.mark[cell]);
     }
 }
