@@ -135,20 +135,26 @@ template <class Visit> void visitClassCells(const uint64_t* a, const uint64_t* b
 int gatherThreshold = 1;
 constexpr int GATHER_SLACK = 16; // entries beyond the width before the guess rises
 
-// The node's entries: gathered unordered, then taken largest first.
+// The node's entries: gathered unordered, then taken largest first; the
+// largest so far is kept as they come.
 struct Candidates {
     int count = 0;     // entries gathered
     int fiveCell = -1; // the first cell in scan order that ends the node as a five
+    int largest = 0;   // index of the largest entry, when count > 0
     int64_t entry[BOARD_CELLS];
+    void add(int64_t e) {
+        if (count > 0 && e > entry[largest]) largest = count;
+        entry[count++] = e;
+    }
 };
 
 inline void gather(Candidates& c, int m, int w, int hint) {
     if (m == hint)
-        c.entry[c.count++] = packCandidate(HINT_KEY, m);
+        c.add(packCandidate(HINT_KEY, m));
     else if (w >= FIVE_SCORE)
         c.fiveCell = c.fiveCell < 0 ? m : std::min(c.fiveCell, m);
     else
-        c.entry[c.count++] = packCandidate(w - KEY_OFFSET, m);
+        c.add(packCandidate(w - KEY_OFFSET, m));
 }
 
 // With a threat cell T (the opponent c makes an open four there): the defence
@@ -311,27 +317,25 @@ int alphaBeta(Board& board, int move, int width, int depth, int alpha, int beta,
                                 threatCell = std::max(threatCell, m);
                         });
         Candidates candidates;
-        bool hintGathered = false;
         const int threshold = gatherThreshold;
         if (threatCell < 0)
-            scanWindow(scores, threshold, INT32_MAX, [&](int bi, int m) {
-                hintGathered = hintGathered || m == hint;
-                gather(candidates, m, scores[bi], hint);
-            });
+            scanWindow(scores, threshold, INT32_MAX,
+                       [&](int bi, int m) { gather(candidates, m, scores[bi], hint); });
 
         if (threatCell >= 0) {
             gatherAgainstThree(board, !forcing, threatCell, c, hint, candidates);
         } else if (candidates.fiveCell < 0) {
-            const bool hintCandidate =
-                hint >= 0 && hint < n * n && !hintGathered && scores[moveToBoardIndex(hint)] > 0;
+            // The hint when it is a candidate that the pass left out.
+            const bool hintCandidate = hint >= 0 && hint < n * n &&
+                                       scores[moveToBoardIndex(hint)] > 0 &&
+                                       scores[moveToBoardIndex(hint)] < threshold;
             if (candidates.count + hintCandidate < width && threshold > 1) {
                 // Too few above the guess: gather the rest (the hint among them).
                 scanWindow(scores, 1, threshold - 1,
                            [&](int bi, int m) { gather(candidates, m, scores[bi], hint); });
                 gatherThreshold = std::max(1, threshold / 2);
             } else {
-                if (hintCandidate)
-                    candidates.entry[candidates.count++] = packCandidate(HINT_KEY, hint);
+                if (hintCandidate) candidates.add(packCandidate(HINT_KEY, hint));
                 if (candidates.count > width + GATHER_SLACK)
                     gatherThreshold = std::min(threshold + threshold / 4 + 1, FIVE_SCORE);
             }
@@ -348,14 +352,13 @@ int alphaBeta(Board& board, int move, int width, int depth, int alpha, int beta,
         }
 
         // The list is the `width` largest entries, searched largest first:
-        // most nodes search one move only, so the largest is found by one
-        // pass and the rest are put in a heap when a second move is needed.
+        // most nodes search one move only, so the largest is the one kept
+        // while gathering and the rest are put in a heap when a second move
+        // is needed.
         int moves = std::min(candidates.count, width);
         if (forcing) moves = std::min(moves, 1);
         int64_t* heapEnd = candidates.entry + candidates.count;
-        if (moves > 0) {
-            std::iter_swap(std::max_element(candidates.entry, heapEnd), heapEnd - 1);
-        }
+        if (moves > 0) std::iter_swap(candidates.entry + candidates.largest, heapEnd - 1);
 
         int bestValue = NO_MOVE_VALUE;
         int bestMove = -1;
