@@ -258,15 +258,15 @@ void setUpWindow(EvaluationCache& cache, int n) {
     cache.side = n;
 }
 
-// Puts a stone of colour v on (i, j) into the line masks, or takes it out
-// when it is there; nothing for v = 0.
-inline void toggleLineStones(EvaluationCache& cache, int i, int j, int32_t v, int cacheColour) {
-    if (v == 0) return;
-    const int plane = planeOfCache(v, cacheColour);
+// Cell (i, j) going from `before` to `after` in the line masks.
+inline void changeLineStones(EvaluationCache& cache, int i, int j, int32_t before, int32_t after,
+                             int cacheColour) {
     for (int d = 0; d < DIRECTIONS; ++d) {
         int line, position;
         lineOfCell(d, i, j, line, position);
-        cache.lineStones[d][plane][line] ^= 1u << position;
+        const uint32_t bit = 1u << position;
+        if (before != 0) cache.lineStones[d][planeOfCache(before, cacheColour)][line] ^= bit;
+        if (after != 0) cache.lineStones[d][planeOfCache(after, cacheColour)][line] ^= bit;
     }
 }
 
@@ -345,8 +345,7 @@ void applyChange(EvaluationCache& cache, int i, int j, int32_t after, int cacheC
     cache.board.cells[idx] = after;
     cache.board.count += int(after != 0) - int(before != 0);
     cache.cells[p] = int8_t(after);
-    toggleLineStones(cache, i, j, before, cacheColour);
-    toggleLineStones(cache, i, j, after, cacheColour);
+    changeLineStones(cache, i, j, before, after, cacheColour);
     if (after != 0) {
         const int plane = planeOfCache(after, cacheColour);
         uint32_t& word = cache.stoneWords[plane][idx];
@@ -401,8 +400,8 @@ void undoChange(EvaluationCache& cache, int cacheColour) {
     cache.board.cells[idx] = change.before;
     cache.board.count += filledChange;
     cache.cells[p] = change.before;
-    toggleLineStones(cache, idx / BOARD_STRIDE, idx % BOARD_STRIDE, after, cacheColour);
-    toggleLineStones(cache, idx / BOARD_STRIDE, idx % BOARD_STRIDE, change.before, cacheColour);
+    changeLineStones(cache, idx / BOARD_STRIDE, idx % BOARD_STRIDE, after, change.before,
+                     cacheColour);
 }
 
 } // namespace
@@ -439,7 +438,7 @@ void updatePatternTotals(LineEval& eval, int cacheColour, int placedColour) {
     uint32_t changedRows = 0;
     for (int i = 0; i < n; ++i) {
         changed[i] = changedColumns(cells + boardIndex(i, 0), cache.cells + paddedIndex(i, 0), n);
-        changedRows |= uint32_t(changed[i] != 0) << i;
+        if (changed[i] != 0) changedRows |= 1u << i;
     }
 
     if (changedRows != 0) {
@@ -456,15 +455,25 @@ void updatePatternTotals(LineEval& eval, int cacheColour, int placedColour) {
         }
         // The rest one cell at a time: stones taken away, then stones of the
         // other colour, then those of placedColour.
-        for (int pass = 0; pass < 3; ++pass) {
-            for (uint32_t left = changedRows; left != 0; left &= left - 1) {
-                const int i = std::countr_zero(left);
-                for (uint32_t columns = changed[i]; columns != 0; columns &= columns - 1) {
-                    const int j = std::countr_zero(columns);
-                    const int32_t v = cells[boardIndex(i, j)];
-                    const int order = v == 0 ? 0 : v != placedColour ? 1 : 2;
-                    if (order == pass) applyChange(cache, i, j, v, cacheColour);
+        int later[2][BOARD_CELLS];
+        int laterCount[2] = {0, 0};
+        for (uint32_t left = changedRows; left != 0; left &= left - 1) {
+            const int i = std::countr_zero(left);
+            for (uint32_t columns = changed[i]; columns != 0; columns &= columns - 1) {
+                const int j = std::countr_zero(columns);
+                const int32_t v = cells[boardIndex(i, j)];
+                if (v == 0)
+                    applyChange(cache, i, j, 0, cacheColour);
+                else {
+                    const int t = v == placedColour ? 1 : 0;
+                    later[t][laterCount[t]++] = boardIndex(i, j);
                 }
+            }
+        }
+        for (int t = 0; t < 2; ++t) {
+            for (int k = 0; k < laterCount[t]; ++k) {
+                const int idx = later[t][k];
+                applyChange(cache, idx / BOARD_STRIDE, idx % BOARD_STRIDE, cells[idx], cacheColour);
             }
         }
     }
