@@ -265,3 +265,123 @@ uint32_t reclassifyStoneLines(const Board& board, int i, int j, int lines, uint3
     if (lines & 8) put(3, classifyPlane(board, i, j, 3, plane));
     return word;
 }
+
+namespace {
+
+constexpr int DIGIT_BITS = 2;
+constexpr uint64_t DIGIT_MASK = 3;
+constexpr int SIDE_MASK = SIDE_CODES - 1;
+
+// BEHIND_TERMS for a side code read out of a packed word, where the nearest
+// cell is the highest of the five digits instead of the lowest.
+constexpr auto reversedBehindTerms() {
+    std::array<uint32_t, SIDE_CODES> terms{};
+    for (int code = 0; code < SIDE_CODES; ++code) {
+        int reversed = 0;
+        for (int c = 0; c < PATTERN_SIDE_MAX; ++c)
+            reversed |= ((code >> (CELL_BITS * c)) & 3) << (CELL_BITS * (PATTERN_SIDE_MAX - 1 - c));
+        terms[code] = BEHIND_TERMS[reversed];
+    }
+    return terms;
+}
+constexpr auto PACKED_BEHIND_TERMS = reversedBehindTerms();
+
+// Line number and line position of window cell (i, j) for direction d.
+[[gnu::always_inline]] inline void packedPlace(int i, int j, int d, int n, int& line,
+                                               int& position) {
+    switch (d) {
+    case 0:
+        line = i, position = j;
+        break;
+    case 1:
+        line = j, position = i;
+        break;
+    case 2:
+        line = i + j, position = j;
+        break;
+    default:
+        line = i - j + n - 1, position = n - 1 - j;
+        break;
+    }
+}
+
+// Both planes' scan-table indexes (as lookUpCodes) for the cell at `position`
+// of a packed line: the five digits above it are the ahead side, nearest
+// lowest, and the five below it the behind side, nearest highest.
+[[gnu::always_inline]] inline uint32_t packedIndexes(uint64_t word, int position) {
+    const int at = DIGIT_BITS * (PACKED_MARGIN + position);
+    const int ahead = int(word >> (at + DIGIT_BITS)) & SIDE_MASK;
+    const int behind = int(word >> (at - DIGIT_BITS * PATTERN_SIDE_MAX)) & SIDE_MASK;
+    return AHEAD_TERMS[ahead] + PACKED_BEHIND_TERMS[behind];
+}
+
+} // namespace
+
+void clearPackedLines(PackedLines& packed) {
+    const int n = searchWindow.side;
+    for (int d = 0; d < DIRECTIONS; ++d) {
+        for (int line = 0; line < PACKED_LINES; ++line) {
+            uint64_t word = ~uint64_t{0};
+            for (int k = 0; k < n; ++k) {
+                // Rows and columns from the window's side on are never read; on
+                // a diagonal, position k holds a cell whose first coordinate is
+                // line - k.
+                const bool inside = d < 2 ? line < n : line - k >= 0 && line - k < n;
+                if (inside)
+                    word &= ~(uint64_t(PACKED_BEYOND ^ CELL_EMPTY)
+                              << (DIGIT_BITS * (PACKED_MARGIN + k)));
+            }
+            packed.words[d][line] = word;
+        }
+    }
+}
+
+void setPackedCell(PackedLines& packed, int i, int j, int32_t value) {
+    const int n = searchWindow.side;
+    const uint64_t digit = uint64_t(value + 1);
+    for (int d = 0; d < DIRECTIONS; ++d) {
+        int line, position;
+        packedPlace(i, j, d, n, line, position);
+        const int at = DIGIT_BITS * (PACKED_MARGIN + position);
+        uint64_t& word = packed.words[d][line];
+        word = (word & ~(DIGIT_MASK << at)) | digit << at;
+    }
+}
+
+void classifyEmptyCellPacked(const PackedLines& packed, int i, int j, unsigned directions,
+                             int32_t (&black)[DIRECTIONS], int32_t (&white)[DIRECTIONS]) {
+    const int n = searchWindow.side;
+    const int32_t* blackTable = planeTable(0);
+    const int32_t* whiteTable = planeTable(1);
+    for (int d = 0; d < DIRECTIONS; ++d) {
+        if (!(directions >> d & 1)) continue;
+        int line, position;
+        packedPlace(i, j, d, n, line, position);
+        const uint32_t index = packedIndexes(packed.words[d][line], position);
+        black[d] = blackTable[index & 0xFFFF];
+        white[d] = whiteTable[index >> PLANE_SHIFT];
+    }
+}
+
+uint32_t reclassifyStoneLinesPacked(const PackedLines& packed, int i, int j, int colour, int lines,
+                                    uint32_t word) {
+    const int n = searchWindow.side;
+    const int plane = planeOf(colour);
+    const int32_t* table = planeTable(plane);
+    const int shift = PLANE_SHIFT * plane;
+    for (int d = 0; d < DIRECTIONS; ++d) {
+        if (!(lines >> d & 1)) continue;
+        int line, position;
+        packedPlace(i, j, d, n, line, position);
+        const uint32_t index = packedIndexes(packed.words[d][line], position);
+        const uint32_t code = uint32_t(table[(index >> shift) & 0xFFFF]);
+        // Direction d's code sits at shift 4 * (3 - d): its rank 16 bits above its count.
+        const int at = 4 * (DIRECTIONS - 1 - d);
+        word = (word & ~(0xF000Fu << at)) | code << at;
+    }
+    return word;
+}
+
+uint32_t classifyStoneLinesPacked(const PackedLines& packed, int i, int j, int colour) {
+    return reclassifyStoneLinesPacked(packed, i, j, colour, (1 << DIRECTIONS) - 1, 0);
+}
