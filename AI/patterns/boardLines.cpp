@@ -272,19 +272,20 @@ constexpr int DIGIT_BITS = 2;
 constexpr uint64_t DIGIT_MASK = 3;
 constexpr int SIDE_MASK = SIDE_CODES - 1;
 
-// BEHIND_TERMS for a side code read out of a packed word, where the nearest
-// cell is the highest of the five digits instead of the lowest.
-constexpr auto reversedBehindTerms() {
-    std::array<uint32_t, SIDE_CODES> terms{};
+// The side terms for side codes read out of a packed word: AHEAD_TERMS, and
+// BEHIND_TERMS with the digits reversed (there the nearest cell is the highest
+// of the five digits); one array, so that one base register reaches both.
+constexpr auto packedTerms() {
+    std::array<std::array<uint32_t, SIDE_CODES>, 2> terms{AHEAD_TERMS, {}};
     for (int code = 0; code < SIDE_CODES; ++code) {
         int reversed = 0;
         for (int c = 0; c < PATTERN_SIDE_MAX; ++c)
             reversed |= ((code >> (CELL_BITS * c)) & 3) << (CELL_BITS * (PATTERN_SIDE_MAX - 1 - c));
-        terms[code] = BEHIND_TERMS[reversed];
+        terms[1][code] = BEHIND_TERMS[reversed];
     }
     return terms;
 }
-constexpr auto PACKED_BEHIND_TERMS = reversedBehindTerms();
+constexpr auto PACKED_TERMS = packedTerms();
 
 // Line number and line position of window cell (i, j) for direction d.
 [[gnu::always_inline]] inline void packedPlace(int i, int j, int d, int n, int& line,
@@ -309,10 +310,10 @@ constexpr auto PACKED_BEHIND_TERMS = reversedBehindTerms();
 // of a packed line: the five digits above it are the ahead side, nearest
 // lowest, and the five below it the behind side, nearest highest.
 [[gnu::always_inline]] inline uint32_t packedIndexes(uint64_t word, int position) {
-    const int at = DIGIT_BITS * (PACKED_MARGIN + position);
-    const int ahead = int(word >> (at + DIGIT_BITS)) & SIDE_MASK;
-    const int behind = int(word >> (at - DIGIT_BITS * PATTERN_SIDE_MAX)) & SIDE_MASK;
-    return AHEAD_TERMS[ahead] + PACKED_BEHIND_TERMS[behind];
+    const uint64_t sides = word >> (DIGIT_BITS * position); // behind at digit 0, the cell at 5
+    const int behind = int(sides) & SIDE_MASK;
+    const int ahead = int(sides >> (DIGIT_BITS * (PATTERN_SIDE_MAX + 1))) & SIDE_MASK;
+    return PACKED_TERMS[0][ahead] + PACKED_TERMS[1][behind];
 }
 
 } // namespace
