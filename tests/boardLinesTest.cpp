@@ -179,4 +179,51 @@ TEST(BoardLines, PackedReadingMatchesClassifyLine) {
     renjuRule = false;
 }
 
+// The mask reading must answer as classifyStoneCell does, for every stone,
+// direction and rule, with the masks holding only the line's stones.
+TEST(BoardLines, MaskReadingMatchesClassifyStoneCell) {
+    std::mt19937 random(14);
+    for (const RuleCase rule :
+         {RuleCase{false, false}, RuleCase{true, false}, RuleCase{false, true}}) {
+        exactFive = rule.exact;
+        renjuRule = rule.renju;
+        for (int side : {5, 7, 13, 15, 20}) {
+            searchWindow = SearchWindow{0, 0, side};
+            for (int density : {10, 40, 70, 95}) {
+                Board board{};
+                for (int i = 0; i < side; ++i)
+                    for (int j = 0; j < side; ++j)
+                        if (int(random() % 100) < density)
+                            board.cells[boardIndex(i, j)] = random() % 2 ? 1 : -1;
+                for (int i = 0; i < side; ++i) {
+                    for (int j = 0; j < side; ++j) {
+                        const int32_t v = board.cells[boardIndex(i, j)];
+                        if (v == 0) continue;
+                        for (int d = 0; d < DIRECTIONS; ++d) {
+                            // Bit k: the line's cell in column k (row k along direction 1).
+                            uint32_t own = 0, other = 0;
+                            for (int k = 0; k < side; ++k) {
+                                const int ci = d == 0   ? i
+                                               : d == 1 ? k
+                                               : d == 2 ? i + j - k
+                                                        : i - j + k;
+                                const int cj = d == 1 ? j : k;
+                                if (ci < 0 || ci >= side) continue;
+                                const int32_t c = board.cells[boardIndex(ci, cj)];
+                                own |= uint32_t(c == v) << k;
+                                other |= uint32_t(c == -v) << k;
+                            }
+                            ASSERT_EQ(classifyLineMasks(i, j, d, own, other, v),
+                                      classifyStoneCell(board, i, j, d))
+                                << "side " << side << " cell " << i << "," << j << " d " << d;
+                        }
+                    }
+                }
+            }
+        }
+    }
+    exactFive = false;
+    renjuRule = false;
+}
+
 } // namespace

@@ -386,3 +386,53 @@ uint32_t reclassifyStoneLinesPacked(const PackedLines& packed, int i, int j, int
 uint32_t classifyStoneLinesPacked(const PackedLines& packed, int i, int j, int colour) {
     return reclassifyStoneLinesPacked(packed, i, j, colour, (1 << DIRECTIONS) - 1, 0);
 }
+
+namespace {
+
+// A side of a line as two masks of five cells, own stones in bits 0-4 and
+// blocked cells in bits 5-9, read away from the centre: the nearest cell in
+// bit 0 on the masks' upper side, in bit 4 on their lower side. Per plane the
+// same scan as sideTerms gives, so one table serves both colours.
+constexpr int MASK_CELLS = (1 << PATTERN_SIDE_MAX) - 1;
+constexpr auto maskTerms() {
+    std::array<std::array<uint16_t, SIDE_CODES>, 2> terms{};
+    for (int code = 0; code < SIDE_CODES; ++code) {
+        for (int upper = 0; upper < 2; ++upper) {
+            int c = 0, bits = 0;
+            for (; c < PATTERN_SIDE_MAX; ++c) {
+                const int bit = upper ? c : PATTERN_SIDE_MAX - 1 - c;
+                if (code >> (PATTERN_SIDE_MAX + bit) & 1) break;
+                const int own = code >> bit & 1;
+                bits = upper ? bits << 1 | own : bits | own << c;
+            }
+            const int scan = 1 << c | bits;
+            terms[upper][code] = uint16_t(upper ? scanIndex(0, scan) : scanIndex(scan, 0));
+        }
+    }
+    return terms;
+}
+constexpr auto MASK_TERMS = maskTerms();
+
+} // namespace
+
+int32_t classifyLineMasks(int i, int j, int d, uint32_t own, uint32_t other, int colour) {
+    int after, before;
+    lineReach(i, j, d, after, before);
+    // Direction 3's line positions run against the masks' bits; the tables
+    // are mirror-symmetric, so only the reach needs to follow the masks.
+    int up = d == 3 ? before : after, down = d == 3 ? after : before;
+    up = std::min(up, PATTERN_SIDE_MAX);
+    down = std::min(down, PATTERN_SIDE_MAX);
+    const int bit = d == 1 ? i : j;
+    // Moved up by the reach, so that the lower side is never shifted below bit 0.
+    const uint64_t ownBits = uint64_t(own) << PATTERN_SIDE_MAX;
+    const uint64_t otherBits = uint64_t(other) << PATTERN_SIDE_MAX;
+    const int above = bit + PATTERN_SIDE_MAX + 1, below = bit;
+    const int upper = (int(ownBits >> above) & MASK_CELLS) |
+                      ((int(otherBits >> above) | MASK_CELLS << up) & MASK_CELLS)
+                          << PATTERN_SIDE_MAX;
+    const int lower = (int(ownBits >> below) & MASK_CELLS) |
+                      ((int(otherBits >> below) | MASK_CELLS >> down) & MASK_CELLS)
+                          << PATTERN_SIDE_MAX;
+    return planeTable(planeOf(colour))[MASK_TERMS[1][upper] + MASK_TERMS[0][lower]];
+}

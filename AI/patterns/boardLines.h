@@ -76,3 +76,9 @@ void classifyEmptyCellPacked(const PackedLines& packed, int i, int j, unsigned d
 uint32_t classifyStoneLinesPacked(const PackedLines& packed, int i, int j, int colour);
 uint32_t reclassifyStoneLinesPacked(const PackedLines& packed, int i, int j, int colour, int lines,
                                     uint32_t word);
+
+// classifyStoneCell's code for a stone of `colour` on (i, j) along direction d,
+// from masks of the line's stones: own holds the stones of `colour`, other
+// those of the other colour, bit k for the cell of the line in column k (row
+// k along direction 1). The window's edges are found from (i, j).
+int32_t classifyLineMasks(int i, int j, int d, uint32_t own, uint32_t other, int colour);
