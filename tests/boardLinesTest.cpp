@@ -180,7 +180,8 @@ TEST(BoardLines, PackedReadingMatchesClassifyLine) {
 }
 
 // The mask reading must answer as classifyStoneCell does, for every stone,
-// direction and rule, with the masks holding only the line's stones.
+// direction and rule, with the line's positions at any offset in the masks
+// and every other position blocked.
 TEST(BoardLines, MaskReadingMatchesClassifyStoneCell) {
     std::mt19937 random(14);
     for (const RuleCase rule :
@@ -200,20 +201,19 @@ TEST(BoardLines, MaskReadingMatchesClassifyStoneCell) {
                         const int32_t v = board.cells[boardIndex(i, j)];
                         if (v == 0) continue;
                         for (int d = 0; d < DIRECTIONS; ++d) {
-                            // Bit k: the line's cell in column k (row k along direction 1).
-                            uint32_t own = 0, other = 0;
+                            const int offset = int(random() % (BOARD_STRIDE - side + 1));
+                            uint32_t own = 0, blocked = ~0u;
                             for (int k = 0; k < side; ++k) {
-                                const int ci = d == 0   ? i
-                                               : d == 1 ? k
-                                               : d == 2 ? i + j - k
-                                                        : i - j + k;
-                                const int cj = d == 1 ? j : k;
-                                if (ci < 0 || ci >= side) continue;
+                                int ci, cj;
+                                if (!lineCell(i, j, d, k, ci, cj)) continue;
                                 const int32_t c = board.cells[boardIndex(ci, cj)];
-                                own |= uint32_t(c == v) << k;
-                                other |= uint32_t(c == -v) << k;
+                                own |= uint32_t(c == v) << (k + offset);
+                                if (c != -v) blocked &= ~(1u << (k + offset));
                             }
-                            ASSERT_EQ(classifyLineMasks(i, j, d, own, other, v),
+                            // The stone's own bit is not read: leave it clear or set at random.
+                            const int p = linePosition(i, j, d) + offset;
+                            if (random() % 2) own ^= 1u << p;
+                            ASSERT_EQ(classifyLineMasks(own, blocked, p, v),
                                       classifyStoneCell(board, i, j, d))
                                 << "side " << side << " cell " << i << "," << j << " d " << d;
                         }

@@ -6,6 +6,10 @@
 #pragma once
 #include "AI/board.h"
 #include "AI/patterns/lineClassifier.h"
+#include "AI/patterns/patternTable.h"
+#include "protocol/settings.h"
+
+#include <array>
 
 // Directions, in this order everywhere:
 //   0 iLines        cells (i, k)                 cell at position j
@@ -77,8 +81,46 @@ uint32_t classifyStoneLinesPacked(const PackedLines& packed, int i, int j, int c
 uint32_t reclassifyStoneLinesPacked(const PackedLines& packed, int i, int j, int colour, int lines,
                                     uint32_t word);
 
-// classifyStoneCell's code for a stone of `colour` on (i, j) along direction d,
-// from masks of the line's stones: own holds the stones of `colour`, other
-// those of the other colour, bit k for the cell of the line in column k (row
-// k along direction 1). The window's edges are found from (i, j).
-int32_t classifyLineMasks(int i, int j, int d, uint32_t own, uint32_t other, int colour);
+// One side of a line as masks of its five cells, the line's own stones in
+// bits 0-4 and its blocked cells in bits 5-9: on the upper side (towards
+// larger positions) the nearest cell in bit 0, on the lower side in bit 4.
+// LINE_MASK_TERMS[upper][side] is the side's scan placed for scanIndex (the
+// upper side as the right one; the tables are mirror-symmetric).
+constexpr int MASK_SIDE_CODES = 1 << (2 * PATTERN_SIDE_MAX);
+inline constexpr auto LINE_MASK_TERMS = [] {
+    std::array<std::array<uint16_t, MASK_SIDE_CODES>, 2> terms{};
+    for (int code = 0; code < MASK_SIDE_CODES; ++code) {
+        for (int upper = 0; upper < 2; ++upper) {
+            int c = 0, bits = 0;
+            for (; c < PATTERN_SIDE_MAX; ++c) {
+                const int bit = upper ? c : PATTERN_SIDE_MAX - 1 - c;
+                if (code >> (PATTERN_SIDE_MAX + bit) & 1) break; // blocked
+                const int own = code >> bit & 1;
+                bits = upper ? bits << 1 | own : bits | own << c;
+            }
+            const int scan = 1 << c | bits;
+            terms[upper][code] = uint16_t(upper ? scanIndex(0, scan) : scanIndex(scan, 0));
+        }
+    }
+    return terms;
+}();
+
+// classifyLine's code for a stone of `colour` (+1 or -1) at position p of a
+// line given as masks, bit k for position k: `own` the stones of `colour`,
+// `blocked` the positions that are neither own nor empty (the other colour's
+// stones and the positions outside the window). Bit p itself is not read, and
+// positions below 0 or from BOARD_STRIDE on count as blocked. Inline, so that
+// a caller's loop keeps the table base and the rule's table in registers.
+inline int32_t classifyLineMasks(uint32_t own, uint32_t blocked, int p, int colour) {
+    constexpr int side = PATTERN_SIDE_MAX, cells = (1 << PATTERN_SIDE_MAX) - 1;
+    // Moved up by five, so that the lower side never shifts below bit 0.
+    const uint64_t ownBits = uint64_t(own) << side;
+    const uint64_t blockedBits =
+        (uint64_t(blocked) << side) | cells | ~uint64_t{0} << (side + BOARD_STRIDE);
+    const int upper = (int(ownBits >> (p + side + 1)) & cells) |
+                      (int(blockedBits >> (p + side + 1)) & cells) << side;
+    const int lower = (int(ownBits >> p) & cells) | (int(blockedBits >> p) & cells) << side;
+    // Under Renju only the first player's overlines fail to win.
+    const int table = int(exactFive) | (int(renjuRule) & int(colour == 1));
+    return scanCodes[table][LINE_MASK_TERMS[1][upper] + LINE_MASK_TERMS[0][lower]];
+}
