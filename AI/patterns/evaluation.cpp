@@ -244,7 +244,7 @@ inline void changeNeighbours(EvaluationCache& cache, int p, int32_t before, int3
 }
 
 // Sets the padded cells up for an empty window of side n: WALL outside it,
-// and for each cell its outside neighbours.
+// for each cell its outside neighbours, and each line's positions outside it.
 void setUpWindow(EvaluationCache& cache, int n) {
     std::memset(cache.cells, WALL, sizeof cache.cells);
     for (int i = 0; i < n; ++i) {
@@ -253,6 +253,16 @@ void setUpWindow(EvaluationCache& cache, int n) {
             const int columns = 1 + int(j > 0) + int(j < n - 1);
             cache.cells[paddedIndex(i, j)] = 0;
             cache.blockFilled[paddedIndex(i, j)] = uint8_t(9 - rows * columns);
+        }
+    }
+    std::memset(cache.lineOutside, 0xFF, sizeof cache.lineOutside);
+    for (int d = 0; d < DIRECTIONS; ++d) {
+        for (int i = 0; i < n; ++i) {
+            for (int j = 0; j < n; ++j) {
+                int line, position;
+                lineOfCell(d, i, j, line, position);
+                cache.lineOutside[d][line] &= ~(1u << position);
+            }
         }
     }
     cache.side = n;
@@ -301,11 +311,36 @@ inline uint32_t reachedStones(uint32_t own, uint32_t other, int p) {
     return reached;
 }
 
-// Calls reclassify(D, i, j, plane) for every stone a walk from (i, j) along
-// direction D reaches.
+// The code of a stone on plane's colour at position k of line `line` of
+// direction D, read from the line masks.
+template <int D>
+inline int32_t codeAlong(const EvaluationCache& cache, int line, int k, int plane,
+                         int cacheColour) {
+    const uint32_t own = cache.lineStones[D][plane][line];
+    const uint32_t blocked = cache.lineStones[D][1 - plane][line] | cache.lineOutside[D][line];
+    return classifyLineMasks(own, blocked, k, plane == 0 ? cacheColour : -cacheColour);
+}
+
+// The merged four codes of a stone on plane's colour at (i, j), as
+// classifyStoneLines gives them.
+inline uint32_t wordOfStone(const EvaluationCache& cache, int i, int j, int plane,
+                            int cacheColour) {
+    int line, k;
+    lineOfCell(0, i, j, line, k);
+    uint32_t word = uint32_t(codeAlong<0>(cache, line, k, plane, cacheColour));
+    lineOfCell(1, i, j, line, k);
+    word = word << 4 | uint32_t(codeAlong<1>(cache, line, k, plane, cacheColour));
+    lineOfCell(2, i, j, line, k);
+    word = word << 4 | uint32_t(codeAlong<2>(cache, line, k, plane, cacheColour));
+    lineOfCell(3, i, j, line, k);
+    return word << 4 | uint32_t(codeAlong<3>(cache, line, k, plane, cacheColour));
+}
+
+// Calls reclassify(D, cell, plane, code) for every stone a walk from (i, j)
+// along direction D reaches, with the stone's new code along D.
 template <int D, typename Reclassify>
 [[gnu::always_inline]] inline void reclassifyAlong(const EvaluationCache& cache, int i, int j,
-                                                   Reclassify reclassify) {
+                                                   int cacheColour, Reclassify reclassify) {
     int line, position;
     lineOfCell(D, i, j, line, position);
     const uint32_t own = cache.lineStones[D][0][line], other = cache.lineStones[D][1][line];
@@ -315,7 +350,7 @@ template <int D, typename Reclassify>
         // Position k of the line as a cell.
         const int qi = D == 0 ? i : D == 1 ? k : D == 2 ? line - k : line - (BOARD_STRIDE - 1) + k;
         const int qj = D == 1 ? j : k;
-        reclassify(D, qi, qj, plane);
+        reclassify(D, boardIndex(qi, qj), plane, codeAlong<D>(cache, line, k, plane, cacheColour));
     }
 }
 
@@ -342,8 +377,6 @@ void applyChange(EvaluationCache& cache, int i, int j, int32_t after, int cacheC
         const int plane = planeOfCache(before, cacheColour);
         takeWord(cache.sums[plane], cache.stoneWords[plane][idx]);
     }
-    cache.board.cells[idx] = after;
-    cache.board.count += int(after != 0) - int(before != 0);
     cache.cells[p] = int8_t(after);
     changeLineStones(cache, i, j, before, after, cacheColour);
     if (after != 0) {
@@ -351,7 +384,7 @@ void applyChange(EvaluationCache& cache, int i, int j, int32_t after, int cacheC
         uint32_t& word = cache.stoneWords[plane][idx];
         change.loggedEntry[logged] = uint16_t(plane << 9 | idx);
         change.loggedWord[logged++] = word;
-        word = classifyStoneLines(cache.board, i, j);
+        word = wordOfStone(cache, i, j, plane, cacheColour);
         addWord(cache.sums[plane], word);
     }
     // A stone's codes read at most PATTERN_SIDE_MAX cells each way and stop
@@ -359,20 +392,20 @@ void applyChange(EvaluationCache& cache, int i, int j, int32_t after, int cacheC
     // markChangedLines walks, for that many cells, are every stone whose
     // codes the change can alter, each along the one line it shares with the
     // cell: the words come out as a first classification's.
-    const auto reclassify = [&](int d, int qi, int qj, int plane) {
-        const int at = boardIndex(qi, qj);
+    const auto reclassify = [&](int d, int at, int plane, int32_t code) {
         uint32_t& word = cache.stoneWords[plane][at];
         const uint32_t old = word;
         change.loggedEntry[logged] = uint16_t(plane << 9 | at);
         change.loggedWord[logged++] = old;
-        word = reclassifyStoneLines(cache.board, qi, qj, 1 << d, old);
+        const int shift = 4 * (DIRECTIONS - 1 - d);
+        word = (old & ~(0xF000Fu << shift)) | uint32_t(code) << shift;
         takeCode(cache.sums[plane], codeByte(old, d));
         addCode(cache.sums[plane], codeByte(word, d));
     };
-    reclassifyAlong<0>(cache, i, j, reclassify);
-    reclassifyAlong<1>(cache, i, j, reclassify);
-    reclassifyAlong<2>(cache, i, j, reclassify);
-    reclassifyAlong<3>(cache, i, j, reclassify);
+    reclassifyAlong<0>(cache, i, j, cacheColour, reclassify);
+    reclassifyAlong<1>(cache, i, j, cacheColour, reclassify);
+    reclassifyAlong<2>(cache, i, j, cacheColour, reclassify);
+    reclassifyAlong<3>(cache, i, j, cacheColour, reclassify);
     change.logged = uint8_t(logged);
 }
 
@@ -397,8 +430,6 @@ void undoChange(EvaluationCache& cache, int cacheColour) {
     const int filledChange = int(change.before != 0) - int(after != 0);
     for (const int offset : BLOCK_OFFSETS)
         cache.blockFilled[p + offset] = uint8_t(cache.blockFilled[p + offset] + filledChange);
-    cache.board.cells[idx] = change.before;
-    cache.board.count += filledChange;
     cache.cells[p] = change.before;
     changeLineStones(cache, idx / BOARD_STRIDE, idx % BOARD_STRIDE, after, change.before,
                      cacheColour);
@@ -416,7 +447,7 @@ void markChangedLines(const Board& board, uint8_t marked[BOARD_CELLS]) {
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < n; ++j) {
             const int idx = boardIndex(i, j);
-            if (board.cells[idx] == evaluationCache.board.cells[idx]) continue;
+            if (board.cells[idx] == evaluationCache.cells[paddedIndex(i, j)]) continue;
             marked[idx] |= CHANGED_MARK;
             walkFrom(board.cells, i, j, n, BOARD_STRIDE,
                      [marked](int at, int d, int32_t) { marked[at] |= uint8_t(1 << d); });

@@ -117,10 +117,9 @@ struct EvaluationUndo {
 // Everything the evaluation keeps between two calls of one move search; index
 // 0 stands for the cache colour, 1 for the opposite colour. Describes the
 // position of the previous call, which the evaluation reaches from the one
-// before by changing one cell at a time in its own copy of the Board.
+// before by changing one cell at a time in its own copy of the cells.
 struct EvaluationCache {
-    Board board; // the window's cells as they were, for classification
-    // The same cells as padded bytes, and WALL round the window.
+    // The window's cells as they were, as padded bytes, and WALL round it.
     int8_t cells[PADDED_CELLS];
     // Per padded cell, the cells of its 3 x 3 block other than itself that
     // lie outside the window or are occupied.
@@ -129,6 +128,8 @@ struct EvaluationCache {
     // Each line's stones as masks, bit k for line position k: by direction
     // and colour, lines and positions as lineOfCell numbers them.
     uint32_t lineStones[DIRECTIONS][2][LINE_IDS];
+    // Each line's positions outside the window, as the same masks.
+    uint32_t lineOutside[DIRECTIONS][LINE_IDS];
     // Each stone's merged four codes (direction 0 highest), so that a stone
     // reached along one line is read again along that line only; an entry
     // means something only while its cell holds a stone of that colour.
