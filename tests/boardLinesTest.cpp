@@ -179,9 +179,10 @@ TEST(BoardLines, PackedReadingMatchesClassifyLine) {
     renjuRule = false;
 }
 
-// The mask reading must answer as classifyStoneCell does, for every stone,
-// direction and rule, with the line's positions at any offset in the masks
-// and every other position blocked.
+// The mask readings must answer as classifyStoneCell does, for every stone,
+// direction and rule: with the line's positions at any offset in the masks
+// and every other position blocked, and by column with the edges found from
+// the cell.
 TEST(BoardLines, MaskReadingMatchesClassifyStoneCell) {
     std::mt19937 random(14);
     for (const RuleCase rule :
@@ -213,8 +214,28 @@ TEST(BoardLines, MaskReadingMatchesClassifyStoneCell) {
                             // The stone's own bit is not read: leave it clear or set at random.
                             const int p = linePosition(i, j, d) + offset;
                             if (random() % 2) own ^= 1u << p;
-                            ASSERT_EQ(classifyLineMasks(own, blocked, p, v),
-                                      classifyStoneCell(board, i, j, d))
+                            const int32_t code = classifyStoneCell(board, i, j, d);
+                            ASSERT_EQ(classifyLineMasks(own, blocked, p, v), code)
+                                << "side " << side << " cell " << i << "," << j << " d " << d;
+                            // The same line by column (by row along direction 1).
+                            uint32_t mine = 0, theirs = 0;
+                            for (int k = 0; k < side; ++k) {
+                                const int ci = d == 0   ? i
+                                               : d == 1 ? k
+                                               : d == 2 ? i + j - k
+                                                        : i - j + k;
+                                const int cj = d == 1 ? j : k;
+                                if (ci < 0 || ci >= side) continue;
+                                const int32_t c = board.cells[boardIndex(ci, cj)];
+                                mine |= uint32_t(c == v) << k;
+                                theirs |= uint32_t(c == -v) << k;
+                            }
+                            const int32_t along =
+                                d == 0   ? classifyLineMasksAlong<0>(i, j, mine, theirs, v)
+                                : d == 1 ? classifyLineMasksAlong<1>(i, j, mine, theirs, v)
+                                : d == 2 ? classifyLineMasksAlong<2>(i, j, mine, theirs, v)
+                                         : classifyLineMasksAlong<3>(i, j, mine, theirs, v);
+                            ASSERT_EQ(along, code)
                                 << "side " << side << " cell " << i << "," << j << " d " << d;
                         }
                     }

@@ -111,6 +111,14 @@ inline constexpr auto LINE_MASK_TERMS = [] {
 // stones and the positions outside the window). Bit p itself is not read, and
 // positions below 0 or from BOARD_STRIDE on count as blocked. Inline, so that
 // a caller's loop keeps the table base and the rule's table in registers.
+// The code for a stone of `colour` from its line's upper and lower sides as
+// LINE_MASK_TERMS index them.
+inline int32_t lineMaskCode(int upper, int lower, int colour) {
+    // Under Renju only the first player's overlines fail to win.
+    const int table = int(exactFive) | (int(renjuRule) & int(colour == 1));
+    return scanCodes[table][LINE_MASK_TERMS[1][upper] + LINE_MASK_TERMS[0][lower]];
+}
+
 inline int32_t classifyLineMasks(uint32_t own, uint32_t blocked, int p, int colour) {
     constexpr int side = PATTERN_SIDE_MAX, cells = (1 << PATTERN_SIDE_MAX) - 1;
     // Moved up by five, so that the lower side never shifts below bit 0.
@@ -120,7 +128,50 @@ inline int32_t classifyLineMasks(uint32_t own, uint32_t blocked, int p, int colo
     const int upper = (int(ownBits >> (p + side + 1)) & cells) |
                       (int(blockedBits >> (p + side + 1)) & cells) << side;
     const int lower = (int(ownBits >> p) & cells) | (int(blockedBits >> p) & cells) << side;
-    // Under Renju only the first player's overlines fail to win.
-    const int table = int(exactFive) | (int(renjuRule) & int(colour == 1));
-    return scanCodes[table][LINE_MASK_TERMS[1][upper] + LINE_MASK_TERMS[0][lower]];
+    return lineMaskCode(upper, lower, colour);
+}
+
+// Per count of window cells beyond a cell on one side (0..19), the blocked
+// bits of that side's five cells as LINE_MASK_TERMS index them.
+inline constexpr auto MASK_EDGES = [] {
+    std::array<std::array<uint16_t, BOARD_STRIDE>, 2> edges{};
+    for (int reach = 0; reach < BOARD_STRIDE; ++reach) {
+        const int r = reach < PATTERN_SIDE_MAX ? reach : PATTERN_SIDE_MAX;
+        const int cells = (1 << PATTERN_SIDE_MAX) - 1;
+        edges[1][reach] = uint16_t(((cells << r) & cells) << PATTERN_SIDE_MAX); // upper side
+        edges[0][reach] = uint16_t((cells >> r) << PATTERN_SIDE_MAX);           // lower side
+    }
+    return edges;
+}();
+
+// classifyStoneCell's code for a stone of `colour` on (i, j) along direction D,
+// from masks of the line's stones: `own` those of `colour`, `other` those of
+// the other colour, bit k for the line's cell in column k (row k along
+// direction 1), no bit from BOARD_STRIDE on. The window's edges come from
+// (i, j) and searchWindow.side.
+template <int D>
+inline int32_t classifyLineMasksAlong(int i, int j, uint32_t own, uint32_t other, int colour) {
+    constexpr int side = PATTERN_SIDE_MAX, cells = (1 << PATTERN_SIDE_MAX) - 1;
+    const int last = searchWindow.side - 1;
+    // Window cells beyond (i, j) towards larger bits (up) and smaller (down).
+    int up, down;
+    if constexpr (D == 0)
+        up = last - j, down = j;
+    else if constexpr (D == 1)
+        up = last - i, down = i;
+    else if constexpr (D == 2)
+        up = last - j < i ? last - j : i, down = j < last - i ? j : last - i;
+    else
+        up = last - j < last - i ? last - j : last - i, down = j < i ? j : i;
+    const int p = D == 1 ? i : j;
+    // Both masks in one word, own from bit 5 and other 32 bits higher, so that
+    // one shift brings a side of both under the five low bits of each half.
+    constexpr int half = 32;
+    const uint64_t both = uint64_t(own) << side | uint64_t(other) << (half + side);
+    const uint64_t above = both >> (p + side + 1), below = both >> p;
+    const int upper =
+        (int(above) & cells) | (int(above >> (half - side)) & cells << side) | MASK_EDGES[1][up];
+    const int lower =
+        (int(below) & cells) | (int(below >> (half - side)) & cells << side) | MASK_EDGES[0][down];
+    return lineMaskCode(upper, lower, colour);
 }
