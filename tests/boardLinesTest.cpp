@@ -122,9 +122,10 @@ Board randomPackedBoard(std::mt19937& random, int side, int density, PackedLines
     return board;
 }
 
-// The packed reading must answer as classifyLine does on the line read by
-// readBoardLine, for every cell and direction, colour and rule, and leave the
-// directions outside its mask alone.
+// The packed reading, and the Board reading of several lines at once, must
+// answer as classifyLine does on the line read by readBoardLine, for every
+// cell and direction, colour and rule, and leave the directions outside the
+// mask alone.
 TEST(BoardLines, PackedReadingMatchesClassifyLine) {
     std::mt19937 random(13);
     for (const RuleCase rule :
@@ -151,16 +152,26 @@ TEST(BoardLines, PackedReadingMatchesClassifyLine) {
                             }
                             word = word << 4 | uint32_t(plain[planeOf(v)][d]);
                         }
+                        // The empty-cell readings of all four lines, from the
+                        // packed lines and from the Board (where the cell is empty).
                         const unsigned mask = unsigned(random() % 16);
-                        int32_t black[DIRECTIONS] = {-1, -1, -1, -1};
-                        int32_t white[DIRECTIONS] = {-2, -2, -2, -2};
-                        classifyEmptyCellPacked(packed, i, j, mask, black, white);
-                        for (int d = 0; d < DIRECTIONS; ++d) {
-                            const bool read = mask >> d & 1;
-                            ASSERT_EQ(black[d], read ? plain[0][d] : -1)
-                                << "side " << side << " cell " << i << "," << j << " d " << d;
-                            ASSERT_EQ(white[d], read ? plain[1][d] : -2)
-                                << "side " << side << " cell " << i << "," << j << " d " << d;
+                        for (const bool fromBoard : {false, true}) {
+                            if (fromBoard && v != 0) continue;
+                            int32_t black[DIRECTIONS] = {-1, -1, -1, -1};
+                            int32_t white[DIRECTIONS] = {-2, -2, -2, -2};
+                            if (fromBoard)
+                                classifyEmptyCellLines(board, i, j, mask, black, white);
+                            else
+                                classifyEmptyCellPacked(packed, i, j, mask, black, white);
+                            for (int d = 0; d < DIRECTIONS; ++d) {
+                                const bool read = mask >> d & 1;
+                                ASSERT_EQ(black[d], read ? plain[0][d] : -1)
+                                    << "side " << side << " cell " << i << "," << j << " d " << d
+                                    << (fromBoard ? " board" : " packed");
+                                ASSERT_EQ(white[d], read ? plain[1][d] : -2)
+                                    << "side " << side << " cell " << i << "," << j << " d " << d
+                                    << (fromBoard ? " board" : " packed");
+                            }
                         }
                         if (v == 0) continue;
                         ASSERT_EQ(classifyStoneLinesPacked(packed, i, j, v), word)

@@ -232,6 +232,28 @@ void classifyEmptyCell(const Board& board, int i, int j, int d, int32_t (&codes)
     }
 }
 
+void classifyEmptyCellLines(const Board& board, int i, int j, unsigned directions,
+                            int32_t (&black)[DIRECTIONS], int32_t (&white)[DIRECTIONS]) {
+    // Constant directions, so that each body folds its reach and cell steps.
+    int32_t codes[2];
+    if (directions & 1) {
+        classifyEmptyCellAlong<0>(board, i, j, codes);
+        black[0] = codes[0], white[0] = codes[1];
+    }
+    if (directions & 2) {
+        classifyEmptyCellAlong<1>(board, i, j, codes);
+        black[1] = codes[0], white[1] = codes[1];
+    }
+    if (directions & 4) {
+        classifyEmptyCellAlong<2>(board, i, j, codes);
+        black[2] = codes[0], white[2] = codes[1];
+    }
+    if (directions & 8) {
+        classifyEmptyCellAlong<3>(board, i, j, codes);
+        black[3] = codes[0], white[3] = codes[1];
+    }
+}
+
 int32_t classifyStoneCell(const Board& board, int i, int j, int d) {
     const int32_t s = board.cells[boardIndex(i, j)];
     if (s != 1 && s != -1) return 0;

@@ -35,6 +35,12 @@ int readBoardLine(const Board& board, int i, int j, int d, BorderedLine& line);
 // for the line with the stone put in, read straight from the Board.
 void classifyEmptyCell(const Board& board, int i, int j, int d, int32_t (&codes)[2]);
 
+// classifyEmptyCell for each direction d in `directions` (bit d) in one call:
+// black[d] for a +1 stone, white[d] for a -1 stone; the entries of the other
+// directions are left as they are.
+void classifyEmptyCellLines(const Board& board, int i, int j, unsigned directions,
+                            int32_t (&black)[DIRECTIONS], int32_t (&white)[DIRECTIONS]);
+
 // classifyLine's answer for the stone at (i, j) along direction d, read
 // straight from the Board; 0 when the cell holds no stone.
 int32_t classifyStoneCell(const Board& board, int i, int j, int d);
