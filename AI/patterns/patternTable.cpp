@@ -115,6 +115,21 @@ constexpr Table buildTable(bool exact) {
 constexpr Table freeTable = buildTable(false);
 constexpr Table exactTable = buildTable(true);
 
+// With (1 << f | left) and (1 << c | right) the index needs no multiply: the
+// hot path adds two per-side table terms and reads the code in one load.
+constexpr std::array<int32_t, SCAN_TABLE_SIZE> scanCodesOf(const Table& table) {
+    std::array<int32_t, SCAN_TABLE_SIZE> codes{};
+    for (int f = 0; f <= PATTERN_SIDE_MAX; ++f)
+        for (int c = 0; c <= PATTERN_SIDE_MAX; ++c)
+            for (int left = 0; left < 1 << f; ++left)
+                for (int right = 0; right < 1 << c; ++right) {
+                    const uint8_t b = table[patternIndex(f, c, left << c | right)];
+                    codes[scanIndex(1 << f | left, 1 << c | right)] = (b >> 4) << 16 | (b & 0xF);
+                }
+    return codes;
+}
+
 } // namespace
 
 constexpr PatternTable patternTable{freeTable, exactTable};
+constexpr ScanCodeTable scanCodes{scanCodesOf(freeTable), scanCodesOf(exactTable)};
