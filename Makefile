@@ -93,3 +93,21 @@ soak: build
 
 memcheck: build
 	tools/memcheck.sh $(BUILD)/pbrain-vorlix
+
+# The board's page in Debian's headless Chromium (apt-get install chromium npm), driven by
+# playwright-core from tests/browser/package-lock.json; never a downloaded browser.
+# Leaves $(BUILD)/board-finished-game.png.
+BROWSER_TESTS ?= tests/browser
+
+.PHONY: test-browser
+
+test-browser:
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS) --target vorlix-board pbrain-vorlix
+	@if [ ! -f $(BROWSER_TESTS)/node_modules/.package-lock.json ] || \
+	    [ $(BROWSER_TESTS)/package-lock.json -nt $(BROWSER_TESTS)/node_modules/.package-lock.json ]; then \
+	  cd $(BROWSER_TESTS) && npm ci --no-audit --no-fund; \
+	fi
+	cd $(BROWSER_TESTS) && BOARD_BIN=$(abspath $(BUILD))/vorlix-board \
+	  ENGINE_BIN=$(abspath $(BUILD))/pbrain-vorlix SCREENSHOT_DIR=$(abspath $(BUILD)) \
+	  node --test --test-concurrency=1 *.test.js
