@@ -12,13 +12,20 @@ build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Only the engine: it needs nothing beyond g++ and CMake.
-run:
+# The board with the engine beside it; it prints its address and opens the
+# page in the user's browser when there is one. Ctrl-C ends it and its engines.
+run: packages-run
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS) --target pbrain-vorlix vorlix-board
+	./$(BUILD)/vorlix-board --open
+
+# Only the engine, on the terminal: it needs nothing beyond g++ and CMake.
+engine:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS) --target pbrain-vorlix
 	./$(BUILD)/pbrain-vorlix
 
-test: packages-test test-release test-asan test-windows
+test: packages-test test-release test-asan test-browser test-windows
 
 # The Debian packages each command needs: installed as root, named otherwise.
 packages-run:
