@@ -12,6 +12,7 @@
 #endif
 
 EvaluationCache evaluationCache;
+LineMemoEntry lineMemo[LINE_MEMO_SLOTS];
 
 namespace {
 
@@ -53,25 +54,18 @@ constexpr auto codeSums() {
 }
 constexpr auto CODE_SUMS = codeSums();
 
-// The byte rank << 4 | count of direction d's code in a merged word.
-inline int codeByte(uint32_t word, int d) {
-    const int shift = 4 * (DIRECTIONS - 1 - d);
-    return int((word >> (16 + shift)) & 0xF) << 4 | int((word >> shift) & 0xF);
+// A pattern code's byte rank << 4 | count.
+inline int codeByte(int32_t code) {
+    return (code >> 12 & 0xF0) | (code & 0xF);
 }
 
-inline void addCode(PackedCounts& sums, int byte) {
-    sums.lanes[0] += CODE_SUMS[byte].lanes[0];
-    sums.lanes[1] += CODE_SUMS[byte].lanes[1];
+inline void addCounts(PackedCounts& sums, const PackedCounts& more) {
+    sums.lanes[0] += more.lanes[0];
+    sums.lanes[1] += more.lanes[1];
 }
-inline void takeCode(PackedCounts& sums, int byte) {
-    sums.lanes[0] -= CODE_SUMS[byte].lanes[0];
-    sums.lanes[1] -= CODE_SUMS[byte].lanes[1];
-}
-inline void addWord(PackedCounts& sums, uint32_t word) {
-    for (int d = 0; d < DIRECTIONS; ++d) addCode(sums, codeByte(word, d));
-}
-inline void takeWord(PackedCounts& sums, uint32_t word) {
-    for (int d = 0; d < DIRECTIONS; ++d) takeCode(sums, codeByte(word, d));
+inline void takeCounts(PackedCounts& sums, const PackedCounts& less) {
+    sums.lanes[0] -= less.lanes[0];
+    sums.lanes[1] -= less.lanes[1];
 }
 
 inline void unpackCounts(const PackedCounts& sums, PatternCounts& out) {
@@ -262,6 +256,9 @@ void setUpWindow(EvaluationCache& cache, int n) {
                 int line, position;
                 lineOfCell(d, i, j, line, position);
                 cache.lineOutside[d][line] &= ~(1u << position);
+                const uint64_t first = uint64_t(std::countr_zero(~cache.lineOutside[d][line]));
+                const uint64_t last = uint64_t(31 - std::countl_zero(~cache.lineOutside[d][line]));
+                cache.lineSpan[d][line] = (first | last << 5) << 40;
             }
         }
     }
@@ -280,165 +277,66 @@ inline void changeLineStones(EvaluationCache& cache, int i, int j, int32_t befor
     }
 }
 
-// The stones of a line a walk from position p reaches, as a mask: on each
-// side the cells up to PATTERN_SIDE_MAX away, from the nearest on, holding
-// the colour of the first stone met, up to the first stone of the other
-// colour. own and other are the line's two colours.
-inline uint32_t reachedStones(uint32_t own, uint32_t other, int p) {
-    constexpr uint32_t SIDE = (1u << PATTERN_SIDE_MAX) - 1;
-    uint32_t reached = 0;
-    // Ahead: positions p + 1.. as bits 0.., the nearest lowest.
-    const uint32_t aheadOwn = (own >> (p + 1)) & SIDE, aheadOther = (other >> (p + 1)) & SIDE;
-    if ((aheadOwn | aheadOther) != 0) {
-        const uint32_t first = (aheadOwn | aheadOther) & (0u - (aheadOwn | aheadOther));
-        const uint32_t met = (first & aheadOwn) ? aheadOwn : aheadOther;
-        const uint32_t stop = (first & aheadOwn) ? aheadOther : aheadOwn;
-        const uint32_t before = stop != 0 ? (stop & (0u - stop)) - 1 : SIDE;
-        reached |= (met & before) << (p + 1);
+// The counts of line `line` of direction d along it, per colour, from the
+// memo or, the first time the line holds these stones, by classifying them.
+inline const PackedCounts* lineCounts(const EvaluationCache& cache, int d, int line,
+                                      uint64_t keyExtras, int cacheColour) {
+    const uint32_t own = cache.lineStones[d][0][line], other = cache.lineStones[d][1][line];
+    const uint64_t key =
+        own | uint64_t(other) << BOARD_STRIDE | cache.lineSpan[d][line] | keyExtras;
+    LineMemoEntry& entry = lineMemo[(key * 0x9E3779B97F4A7C15u) >> (64 - LINE_MEMO_BITS)];
+    if (entry.key == key) return entry.sums;
+    const uint32_t outside = cache.lineOutside[d][line];
+    PackedCounts sums[2] = {};
+    for (uint32_t left = own; left != 0; left &= left - 1) {
+        const int32_t code =
+            classifyLineMasks(own, other | outside, std::countr_zero(left), cacheColour);
+        addCounts(sums[0], CODE_SUMS[codeByte(code)]);
     }
-    // Behind: positions p - 5..p - 1 as bits 0..4, the nearest highest.
-    const int shift = PATTERN_SIDE_MAX;
-    const uint32_t behindOwn = ((own << shift) >> p) & SIDE,
-                   behindOther = ((other << shift) >> p) & SIDE;
-    if ((behindOwn | behindOther) != 0) {
-        const int nearest = std::bit_width(behindOwn | behindOther) - 1;
-        const bool ownFirst = (behindOwn >> nearest) & 1;
-        const uint32_t met = ownFirst ? behindOwn : behindOther;
-        const uint32_t stop = ownFirst ? behindOther : behindOwn;
-        const uint32_t beyond = (1u << std::bit_width(stop)) - 1;
-        reached |= ((met & ~beyond) << p) >> shift;
+    for (uint32_t left = other; left != 0; left &= left - 1) {
+        const int32_t code =
+            classifyLineMasks(other, own | outside, std::countr_zero(left), -cacheColour);
+        addCounts(sums[1], CODE_SUMS[codeByte(code)]);
     }
-    return reached;
-}
-
-// The code of a stone on plane's colour at position k of line `line` of
-// direction D, read from the line masks.
-template <int D>
-inline int32_t codeAlong(const EvaluationCache& cache, int line, int k, int plane,
-                         int cacheColour) {
-    const uint32_t own = cache.lineStones[D][plane][line];
-    const uint32_t blocked = cache.lineStones[D][1 - plane][line] | cache.lineOutside[D][line];
-    return classifyLineMasks(own, blocked, k, plane == 0 ? cacheColour : -cacheColour);
-}
-
-// The merged four codes of a stone on plane's colour at (i, j), as
-// classifyStoneLines gives them.
-inline uint32_t wordOfStone(const EvaluationCache& cache, int i, int j, int plane,
-                            int cacheColour) {
-    int line, k;
-    lineOfCell(0, i, j, line, k);
-    uint32_t word = uint32_t(codeAlong<0>(cache, line, k, plane, cacheColour));
-    lineOfCell(1, i, j, line, k);
-    word = word << 4 | uint32_t(codeAlong<1>(cache, line, k, plane, cacheColour));
-    lineOfCell(2, i, j, line, k);
-    word = word << 4 | uint32_t(codeAlong<2>(cache, line, k, plane, cacheColour));
-    lineOfCell(3, i, j, line, k);
-    return word << 4 | uint32_t(codeAlong<3>(cache, line, k, plane, cacheColour));
-}
-
-// Calls reclassify(D, cell, plane, code) for every stone a walk from (i, j)
-// along direction D reaches, with the stone's new code along D.
-template <int D, typename Reclassify>
-[[gnu::always_inline]] inline void reclassifyAlong(const EvaluationCache& cache, int i, int j,
-                                                   int cacheColour, Reclassify reclassify) {
-    int line, position;
-    lineOfCell(D, i, j, line, position);
-    const uint32_t own = cache.lineStones[D][0][line], other = cache.lineStones[D][1][line];
-    for (uint32_t left = reachedStones(own, other, position); left != 0; left &= left - 1) {
-        const int k = std::countr_zero(left);
-        const int plane = (own >> k) & 1 ? 0 : 1;
-        // Position k of the line as a cell.
-        const int qi = D == 0 ? i : D == 1 ? k : D == 2 ? line - k : line - (BOARD_STRIDE - 1) + k;
-        const int qj = D == 1 ? j : k;
-        reclassify(D, boardIndex(qi, qj), plane, codeAlong<D>(cache, line, k, plane, cacheColour));
-    }
+    entry.key = key;
+    entry.sums[0] = sums[0];
+    entry.sums[1] = sums[1];
+    return entry.sums;
 }
 
 // Changes cell (i, j) of the cached position to `after` and brings everything
-// up to date, logging what it overwrites on the undo stack.
-void applyChange(EvaluationCache& cache, int i, int j, int32_t after, int cacheColour) {
-    const int idx = boardIndex(i, j);
+// up to date: the neighbour sums, and the four lines through the cell, whose
+// stones are the only ones whose codes the change can alter.
+void applyChange(EvaluationCache& cache, int i, int j, int32_t after, int cacheColour,
+                 uint64_t keyExtras) {
     const int p = paddedIndex(i, j);
     const int32_t before = cache.cells[p];
-    EvaluationUndo& undo = cache.undo;
-    EvaluationChange& change = undo.change[undo.top % UNDO_CAPACITY];
-    ++undo.top;
-    undo.count = std::min(undo.count + 1, UNDO_CAPACITY);
-    change.cell = uint16_t(idx);
-    change.before = int8_t(before);
-    change.sums[0] = cache.sums[0];
-    change.sums[1] = cache.sums[1];
-    change.neighbour[0] = cache.neighbour[0];
-    change.neighbour[1] = cache.neighbour[1];
-    int logged = 0;
-
     changeNeighbours(cache, p, before, after, cacheColour);
-    if (before != 0) {
-        const int plane = planeOfCache(before, cacheColour);
-        takeWord(cache.sums[plane], cache.stoneWords[plane][idx]);
-    }
     cache.cells[p] = int8_t(after);
     changeLineStones(cache, i, j, before, after, cacheColour);
-    if (after != 0) {
-        const int plane = planeOfCache(after, cacheColour);
-        uint32_t& word = cache.stoneWords[plane][idx];
-        change.loggedEntry[logged] = uint16_t(plane << 9 | idx);
-        change.loggedWord[logged++] = word;
-        word = wordOfStone(cache, i, j, plane, cacheColour);
-        addWord(cache.sums[plane], word);
+    for (int d = 0; d < DIRECTIONS; ++d) {
+        int line, position;
+        lineOfCell(d, i, j, line, position);
+        PackedCounts(&kept)[2] = cache.lineSums[d][line];
+        takeCounts(cache.sums[0], kept[0]);
+        takeCounts(cache.sums[1], kept[1]);
+        if ((cache.lineStones[d][0][line] | cache.lineStones[d][1][line]) == 0) {
+            kept[0] = kept[1] = PackedCounts{};
+            continue;
+        }
+        const PackedCounts* counts = lineCounts(cache, d, line, keyExtras, cacheColour);
+        kept[0] = counts[0];
+        kept[1] = counts[1];
+        addCounts(cache.sums[0], kept[0]);
+        addCounts(cache.sums[1], kept[1]);
     }
-    // A stone's codes read at most PATTERN_SIDE_MAX cells each way and stop
-    // at a stone of the other colour, so the stones reached as
-    // markChangedLines walks, for that many cells, are every stone whose
-    // codes the change can alter, each along the one line it shares with the
-    // cell: the words come out as a first classification's.
-    const auto reclassify = [&](int d, int at, int plane, int32_t code) {
-        uint32_t& word = cache.stoneWords[plane][at];
-        const uint32_t old = word;
-        change.loggedEntry[logged] = uint16_t(plane << 9 | at);
-        change.loggedWord[logged++] = old;
-        const int shift = 4 * (DIRECTIONS - 1 - d);
-        word = (old & ~(0xF000Fu << shift)) | uint32_t(code) << shift;
-        takeCode(cache.sums[plane], codeByte(old, d));
-        addCode(cache.sums[plane], codeByte(word, d));
-    };
-    reclassifyAlong<0>(cache, i, j, cacheColour, reclassify);
-    reclassifyAlong<1>(cache, i, j, cacheColour, reclassify);
-    reclassifyAlong<2>(cache, i, j, cacheColour, reclassify);
-    reclassifyAlong<3>(cache, i, j, cacheColour, reclassify);
-    change.logged = uint8_t(logged);
-}
-
-// Takes the latest change back: the cached position is then exactly the one
-// before it.
-void undoChange(EvaluationCache& cache, int cacheColour) {
-    EvaluationUndo& undo = cache.undo;
-    --undo.top;
-    --undo.count;
-    const EvaluationChange& change = undo.change[undo.top % UNDO_CAPACITY];
-    const int idx = change.cell;
-    const int p = paddedIndex(idx / BOARD_STRIDE, idx % BOARD_STRIDE);
-    const int32_t after = cache.cells[p];
-    for (int k = 0; k < change.logged; ++k) {
-        const int entry = change.loggedEntry[k];
-        cache.stoneWords[entry >> 9][entry & 0x1FF] = change.loggedWord[k];
-    }
-    cache.sums[0] = change.sums[0];
-    cache.sums[1] = change.sums[1];
-    cache.neighbour[0] = change.neighbour[0];
-    cache.neighbour[1] = change.neighbour[1];
-    const int filledChange = int(change.before != 0) - int(after != 0);
-    for (const int offset : BLOCK_OFFSETS)
-        cache.blockFilled[p + offset] = uint8_t(cache.blockFilled[p + offset] + filledChange);
-    cache.cells[p] = change.before;
-    changeLineStones(cache, idx / BOARD_STRIDE, idx % BOARD_STRIDE, after, change.before,
-                     cacheColour);
 }
 
 } // namespace
 
 void clearEvaluationCaches() {
     std::memset(&evaluationCache, 0, sizeof evaluationCache);
+    std::memset(lineMemo, 0, sizeof lineMemo);
 }
 
 void markChangedLines(const Board& board, uint8_t marked[BOARD_CELLS]) {
@@ -455,57 +353,24 @@ void markChangedLines(const Board& board, uint8_t marked[BOARD_CELLS]) {
     }
 }
 
-void updatePatternTotals(LineEval& eval, int cacheColour, int placedColour) {
+void updatePatternTotals(LineEval& eval, int cacheColour) {
     EvaluationCache& cache = evaluationCache;
     const int n = searchWindow.side;
     const int32_t* cells = eval.board->cells;
     // The cache describes a window of one side; another side starts afresh.
     if (cache.side != n) {
-        clearEvaluationCaches();
+        std::memset(&cache, 0, sizeof cache);
         setUpWindow(cache, n);
     }
-
-    uint32_t changed[BOARD_STRIDE];
-    uint32_t changedRows = 0;
+    const uint64_t keyExtras =
+        uint64_t(exactFive) << 50 | uint64_t(renjuRule) << 51 | uint64_t(cacheColour == 1) << 52;
+    // Cells are applied in any order: the sums are sums of integers.
     for (int i = 0; i < n; ++i) {
-        changed[i] = changedColumns(cells + boardIndex(i, 0), cache.cells + paddedIndex(i, 0), n);
-        if (changed[i] != 0) changedRows |= 1u << i;
-    }
-
-    if (changedRows != 0) {
-        // Changes the Board has taken back are undone, latest first, while
-        // they last: each leaves the cache exactly as before that change.
-        EvaluationUndo& undo = cache.undo;
-        while (undo.count > 0) {
-            const EvaluationChange& latest = undo.change[(undo.top - 1) % UNDO_CAPACITY];
-            if (cells[latest.cell] != latest.before) break;
-            const int i = latest.cell / BOARD_STRIDE;
-            changed[i] &= ~(1u << (latest.cell % BOARD_STRIDE));
-            if (changed[i] == 0) changedRows &= ~(1u << i);
-            undoChange(cache, cacheColour);
-        }
-        // The rest one cell at a time: stones taken away, then stones of the
-        // other colour, then those of placedColour.
-        int later[2][BOARD_CELLS];
-        int laterCount[2] = {0, 0};
-        for (uint32_t left = changedRows; left != 0; left &= left - 1) {
-            const int i = std::countr_zero(left);
-            for (uint32_t columns = changed[i]; columns != 0; columns &= columns - 1) {
-                const int j = std::countr_zero(columns);
-                const int32_t v = cells[boardIndex(i, j)];
-                if (v == 0)
-                    applyChange(cache, i, j, 0, cacheColour);
-                else {
-                    const int t = v == placedColour ? 1 : 0;
-                    later[t][laterCount[t]++] = boardIndex(i, j);
-                }
-            }
-        }
-        for (int t = 0; t < 2; ++t) {
-            for (int k = 0; k < laterCount[t]; ++k) {
-                const int idx = later[t][k];
-                applyChange(cache, idx / BOARD_STRIDE, idx % BOARD_STRIDE, cells[idx], cacheColour);
-            }
+        const uint32_t changed =
+            changedColumns(cells + boardIndex(i, 0), cache.cells + paddedIndex(i, 0), n);
+        for (uint32_t columns = changed; columns != 0; columns &= columns - 1) {
+            const int j = std::countr_zero(columns);
+            applyChange(cache, i, j, cells[boardIndex(i, j)], cacheColour, keyExtras);
         }
     }
 
@@ -556,7 +421,7 @@ int evaluate(const Board& board, int side, int plyParity) {
     const int cacheColour = plyParity == 0 ? side : -side;
     LineEval eval;
     eval.board = &board;
-    updatePatternTotals(eval, cacheColour, side);
+    updatePatternTotals(eval, cacheColour);
     // The cache colour is side's when plyParity is 0.
     const int own = plyParity == 0 ? 0 : 1;
     const SideTotals& a = eval.totals[own];
