@@ -210,26 +210,31 @@ inline int planeOfCache(int32_t v, int cacheColour) {
     return v == cacheColour ? 0 : 1;
 }
 
-// The eight neighbours of a padded cell.
-constexpr int BLOCK_OFFSETS[8] = {-PADDED_STRIDE - 1, -PADDED_STRIDE, -PADDED_STRIDE + 1, -1, 1,
-                                  PADDED_STRIDE - 1,  PADDED_STRIDE,  PADDED_STRIDE + 1};
-
 // The padded cell p going from `before` to `after`: brings blockFilled and
 // the neighbour sums up to date. Only the stones of the cell's block change
-// their value, so the sums come out as a count over every stone would. WALL
-// cells take the counts too, which nothing reads.
+// their value, so the sums come out as a count over every stone would.
 inline void changeNeighbours(EvaluationCache& cache, int p, int32_t before, int32_t after,
                              int cacheColour) {
     const int filledChange = int(after != 0) - int(before != 0);
     if (filledChange != 0) {
-        for (const int offset : BLOCK_OFFSETS) {
-            const int q = p + offset;
-            const int k = cache.blockFilled[q] + 1; // with the stone's own cell
-            cache.blockFilled[q] = uint8_t(k - 1 + filledChange);
-            const int v = cache.cells[q];
-            const int change = NEIGHBOUR_VALUES[k + filledChange] - NEIGHBOUR_VALUES[k];
-            cache.neighbour[0] += v == cacheColour ? change : 0;
-            cache.neighbour[1] += v == -cacheColour ? change : 0;
+        // The block's rows four bytes at a time from the column left of p:
+        // the three cells of the rows above and below, the two beside p.
+        constexpr uint32_t BLOCK_ROW[3] = {0x010101, 0x010001, 0x010101};
+        for (int r = 0; r < 3; ++r) {
+            const int first = p + (r - 1) * PADDED_STRIDE - 1;
+            uint32_t counts, values;
+            std::memcpy(&counts, cache.blockFilled + first, sizeof counts);
+            std::memcpy(&values, cache.cells + first, sizeof values);
+            // A stone's byte (+1 or -1) is odd, an empty cell's or WALL's even.
+            for (uint32_t stones = values & BLOCK_ROW[r]; stones != 0; stones &= stones - 1) {
+                const int b = std::countr_zero(stones) / 8;
+                const int k = int(counts >> (8 * b) & 0xFF) + 1; // with the stone's own cell
+                cache.neighbour[planeOfCache(cache.cells[first + b], cacheColour)] +=
+                    NEIGHBOUR_VALUES[k + filledChange] - NEIGHBOUR_VALUES[k];
+            }
+            // Counts stay within 0..9 (WALL cells' below 9), so no byte carries.
+            counts = filledChange > 0 ? counts + BLOCK_ROW[r] : counts - BLOCK_ROW[r];
+            std::memcpy(cache.blockFilled + first, &counts, sizeof counts);
         }
     }
     const int k = cache.blockFilled[p] + 1;
@@ -307,8 +312,8 @@ inline const PackedCounts* lineCounts(const EvaluationCache& cache, int d, int l
 // Changes cell (i, j) of the cached position to `after` and brings everything
 // up to date: the neighbour sums, and the four lines through the cell, whose
 // stones are the only ones whose codes the change can alter.
-void applyChange(EvaluationCache& cache, int i, int j, int32_t after, int cacheColour,
-                 uint64_t keyExtras) {
+[[gnu::noinline]] void applyChange(EvaluationCache& cache, int i, int j, int32_t after,
+                                   int cacheColour, uint64_t keyExtras) {
     const int p = paddedIndex(i, j);
     const int32_t before = cache.cells[p];
     changeNeighbours(cache, p, before, after, cacheColour);
@@ -317,18 +322,17 @@ void applyChange(EvaluationCache& cache, int i, int j, int32_t after, int cacheC
     for (int d = 0; d < DIRECTIONS; ++d) {
         int line, position;
         lineOfCell(d, i, j, line, position);
+        static constexpr PackedCounts NO_COUNTS[2] = {};
+        const PackedCounts* counts =
+            (cache.lineStones[d][0][line] | cache.lineStones[d][1][line]) == 0
+                ? NO_COUNTS
+                : lineCounts(cache, d, line, keyExtras, cacheColour);
         PackedCounts(&kept)[2] = cache.lineSums[d][line];
-        takeCounts(cache.sums[0], kept[0]);
-        takeCounts(cache.sums[1], kept[1]);
-        if ((cache.lineStones[d][0][line] | cache.lineStones[d][1][line]) == 0) {
-            kept[0] = kept[1] = PackedCounts{};
-            continue;
+        for (int t = 0; t < 2; ++t) {
+            takeCounts(cache.sums[t], kept[t]);
+            addCounts(cache.sums[t], counts[t]);
+            kept[t] = counts[t];
         }
-        const PackedCounts* counts = lineCounts(cache, d, line, keyExtras, cacheColour);
-        kept[0] = counts[0];
-        kept[1] = counts[1];
-        addCounts(cache.sums[0], kept[0]);
-        addCounts(cache.sums[1], kept[1]);
     }
 }
 

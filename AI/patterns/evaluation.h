@@ -95,11 +95,12 @@ inline void lineOfCell(int d, int i, int j, int& line, int& position) {
 // position of the previous call. A colour's sums are kept per line: the codes
 // of a line's stones along it depend on nothing but the line's masks.
 struct EvaluationCache {
-    // The window's cells as they were, as padded bytes, and WALL round it.
-    int8_t cells[PADDED_CELLS];
+    // The window's cells as they were, as padded bytes, and WALL round it;
+    // the spare byte at the end lets a 3 x 3 block be read four bytes a row.
+    int8_t cells[PADDED_CELLS + 1];
     // Per padded cell, the cells of its 3 x 3 block other than itself that
     // lie outside the window or are occupied.
-    uint8_t blockFilled[PADDED_CELLS];
+    uint8_t blockFilled[PADDED_CELLS + 1];
     int side; // the window side everything was set up for, 0 none
     // Each line's stones as masks, bit k for line position k: by direction
     // and colour, lines and positions as lineOfCell numbers them.
