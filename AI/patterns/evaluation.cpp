@@ -270,28 +270,9 @@ void setUpWindow(EvaluationCache& cache, int n) {
     cache.side = n;
 }
 
-// Cell (i, j) going from `before` to `after` in the line masks.
-inline void changeLineStones(EvaluationCache& cache, int i, int j, int32_t before, int32_t after,
-                             int cacheColour) {
-    for (int d = 0; d < DIRECTIONS; ++d) {
-        int line, position;
-        lineOfCell(d, i, j, line, position);
-        const uint32_t bit = 1u << position;
-        if (before != 0) cache.lineStones[d][planeOfCache(before, cacheColour)][line] ^= bit;
-        if (after != 0) cache.lineStones[d][planeOfCache(after, cacheColour)][line] ^= bit;
-    }
-}
-
-// The counts of line `line` of direction d along it, per colour, from the
-// memo or, the first time the line holds these stones, by classifying them.
-inline const PackedCounts* lineCounts(const EvaluationCache& cache, int d, int line,
-                                      uint64_t keyExtras, int cacheColour) {
-    const uint32_t own = cache.lineStones[d][0][line], other = cache.lineStones[d][1][line];
-    const uint64_t key =
-        own | uint64_t(other) << BOARD_STRIDE | cache.lineSpan[d][line] | keyExtras;
-    LineMemoEntry& entry = lineMemo[(key * 0x9E3779B97F4A7C15u) >> (64 - LINE_MEMO_BITS)];
-    if (entry.key == key) return entry.sums;
-    const uint32_t outside = cache.lineOutside[d][line];
+// Classifies every stone of a line given as masks and fills its memo entry.
+[[gnu::noinline]] void fillLineMemo(LineMemoEntry& entry, uint64_t key, uint32_t own,
+                                    uint32_t other, uint32_t outside, int cacheColour) {
     PackedCounts sums[2] = {};
     for (uint32_t left = own; left != 0; left &= left - 1) {
         const int32_t code =
@@ -306,6 +287,18 @@ inline const PackedCounts* lineCounts(const EvaluationCache& cache, int d, int l
     entry.key = key;
     entry.sums[0] = sums[0];
     entry.sums[1] = sums[1];
+}
+
+// The counts of line `line` of direction d along it, per colour, from the
+// memo or, the first time the line holds these stones, by classifying them.
+inline const PackedCounts* lineCounts(const EvaluationCache& cache, int d, int line,
+                                      uint64_t keyExtras, int cacheColour) {
+    const uint32_t own = cache.lineStones[d][0][line], other = cache.lineStones[d][1][line];
+    const uint64_t key =
+        own | uint64_t(other) << BOARD_STRIDE | cache.lineSpan[d][line] | keyExtras;
+    LineMemoEntry& entry = lineMemo[(key * 0x9E3779B97F4A7C15u) >> (64 - LINE_MEMO_BITS)];
+    if (entry.key != key)
+        fillLineMemo(entry, key, own, other, cache.lineOutside[d][line], cacheColour);
     return entry.sums;
 }
 
@@ -318,16 +311,18 @@ inline const PackedCounts* lineCounts(const EvaluationCache& cache, int d, int l
     const int32_t before = cache.cells[p];
     changeNeighbours(cache, p, before, after, cacheColour);
     cache.cells[p] = int8_t(after);
-    changeLineStones(cache, i, j, before, after, cacheColour);
+    // The four lines through the cell and its position on them, as lineOfCell numbers them.
+    const int lines[DIRECTIONS] = {i, j, i + j, i - j + BOARD_STRIDE - 1};
+    const uint32_t bit[DIRECTIONS] = {1u << j, 1u << i, 1u << j, 1u << j};
     for (int d = 0; d < DIRECTIONS; ++d) {
-        int line, position;
-        lineOfCell(d, i, j, line, position);
+        uint32_t(&stones)[2][LINE_IDS] = cache.lineStones[d];
+        if (before != 0) stones[planeOfCache(before, cacheColour)][lines[d]] ^= bit[d];
+        if (after != 0) stones[planeOfCache(after, cacheColour)][lines[d]] ^= bit[d];
         static constexpr PackedCounts NO_COUNTS[2] = {};
-        const PackedCounts* counts =
-            (cache.lineStones[d][0][line] | cache.lineStones[d][1][line]) == 0
-                ? NO_COUNTS
-                : lineCounts(cache, d, line, keyExtras, cacheColour);
-        PackedCounts(&kept)[2] = cache.lineSums[d][line];
+        const PackedCounts* counts = (stones[0][lines[d]] | stones[1][lines[d]]) == 0
+                                         ? NO_COUNTS
+                                         : lineCounts(cache, d, lines[d], keyExtras, cacheColour);
+        PackedCounts(&kept)[2] = cache.lineSums[d][lines[d]];
         for (int t = 0; t < 2; ++t) {
             takeCounts(cache.sums[t], kept[t]);
             addCounts(cache.sums[t], counts[t]);
