@@ -350,9 +350,10 @@ TEST_F(Evaluation, IncrementalUpdatesMatchAFirstEvaluation) {
 }
 
 // Stones placed and taken away as a search does, depth first, with an
-// evaluation at every node, so that lines come back to contents met before;
-// then a long line of play, evaluated stone by stone and taken back the same
-// way. Every score must equal the definition's.
+// evaluation at every node, so that changes are taken back and lines come
+// back to contents met before; then a line of play longer than the changes
+// the evaluation keeps, evaluated stone by stone and taken back the same way.
+// Every score must equal the definition's.
 TEST_F(Evaluation, TakingStonesBackMatchesTheDefinition) {
     const Rule rules[] = {FREESTYLE, EXACT_FIVE, RENJU};
     for (Rule rule : rules) {
@@ -396,7 +397,7 @@ TEST_F(Evaluation, TakingStonesBackMatchesTheDefinition) {
             if (HasFatalFailure()) return;
 
             std::vector<int> line;
-            const int length = std::min(70, n * n / 2);
+            const int length = std::min(int(UNDO_CAPACITY) + 6, n * n / 2);
             for (int k = 0; k < length; ++k) {
                 const int colour = (k & 1) ? -1 : 1;
                 const int idx = k < 20 ? emptyCellNearTheCentre() : [&] {

@@ -210,6 +210,10 @@ inline int planeOfCache(int32_t v, int cacheColour) {
     return v == cacheColour ? 0 : 1;
 }
 
+// A 3 x 3 block's rows read four bytes at a time from the column left of its
+// centre: the three cells of the rows above and below, the two beside it.
+constexpr uint32_t BLOCK_ROW[3] = {0x010101, 0x010001, 0x010101};
+
 // The padded cell p going from `before` to `after`: brings blockFilled and
 // the neighbour sums up to date. Only the stones of the cell's block change
 // their value, so the sums come out as a count over every stone would.
@@ -217,9 +221,6 @@ inline void changeNeighbours(EvaluationCache& cache, int p, int32_t before, int3
                              int cacheColour) {
     const int filledChange = int(after != 0) - int(before != 0);
     if (filledChange != 0) {
-        // The block's rows four bytes at a time from the column left of p:
-        // the three cells of the rows above and below, the two beside p.
-        constexpr uint32_t BLOCK_ROW[3] = {0x010101, 0x010001, 0x010101};
         for (int r = 0; r < 3; ++r) {
             const int first = p + (r - 1) * PADDED_STRIDE - 1;
             uint32_t counts, values;
@@ -309,6 +310,18 @@ inline const PackedCounts* lineCounts(const EvaluationCache& cache, int d, int l
                                    int cacheColour, uint64_t keyExtras) {
     const int p = paddedIndex(i, j);
     const int32_t before = cache.cells[p];
+    EvaluationUndo& undo = cache.undo;
+    EvaluationChange& change = undo.change[undo.top % UNDO_CAPACITY];
+    ++undo.top;
+    undo.count = std::min(undo.count + 1, UNDO_CAPACITY);
+    change.i = uint8_t(i);
+    change.j = uint8_t(j);
+    change.before = int8_t(before);
+    change.neighbour[0] = cache.neighbour[0];
+    change.neighbour[1] = cache.neighbour[1];
+    change.sums[0] = cache.sums[0];
+    change.sums[1] = cache.sums[1];
+
     changeNeighbours(cache, p, before, after, cacheColour);
     cache.cells[p] = int8_t(after);
     // The four lines through the cell and its position on them, as lineOfCell numbers them.
@@ -324,10 +337,56 @@ inline const PackedCounts* lineCounts(const EvaluationCache& cache, int d, int l
                                          : lineCounts(cache, d, lines[d], keyExtras, cacheColour);
         PackedCounts(&kept)[2] = cache.lineSums[d][lines[d]];
         for (int t = 0; t < 2; ++t) {
+            change.lineSums[d][t] = kept[t];
             takeCounts(cache.sums[t], kept[t]);
             addCounts(cache.sums[t], counts[t]);
             kept[t] = counts[t];
         }
+    }
+}
+
+// Takes the latest change back: the cached position is then exactly the one
+// before it.
+void undoChange(EvaluationCache& cache, int cacheColour) {
+    EvaluationUndo& undo = cache.undo;
+    --undo.top;
+    --undo.count;
+    const EvaluationChange& change = undo.change[undo.top % UNDO_CAPACITY];
+    const int i = change.i, j = change.j;
+    const int p = paddedIndex(i, j);
+    const int32_t after = cache.cells[p], before = change.before;
+    cache.cells[p] = int8_t(before);
+    cache.neighbour[0] = change.neighbour[0];
+    cache.neighbour[1] = change.neighbour[1];
+    cache.sums[0] = change.sums[0];
+    cache.sums[1] = change.sums[1];
+    const int filledChange = int(before != 0) - int(after != 0);
+    if (filledChange != 0) {
+        for (int r = 0; r < 3; ++r) {
+            const int first = p + (r - 1) * PADDED_STRIDE - 1;
+            uint32_t counts;
+            std::memcpy(&counts, cache.blockFilled + first, sizeof counts);
+            counts = filledChange > 0 ? counts + BLOCK_ROW[r] : counts - BLOCK_ROW[r];
+            std::memcpy(cache.blockFilled + first, &counts, sizeof counts);
+        }
+    }
+    const int lines[DIRECTIONS] = {i, j, i + j, i - j + BOARD_STRIDE - 1};
+    const uint32_t bit[DIRECTIONS] = {1u << j, 1u << i, 1u << j, 1u << j};
+    for (int d = 0; d < DIRECTIONS; ++d) {
+        uint32_t(&stones)[2][LINE_IDS] = cache.lineStones[d];
+        if (after != 0) stones[planeOfCache(after, cacheColour)][lines[d]] ^= bit[d];
+        if (before != 0) stones[planeOfCache(before, cacheColour)][lines[d]] ^= bit[d];
+        cache.lineSums[d][lines[d]][0] = change.lineSums[d][0];
+        cache.lineSums[d][lines[d]][1] = change.lineSums[d][1];
+    }
+}
+
+// The normalised totals and the neighbour sums of the cached position.
+void finishTotals(const EvaluationCache& cache, LineEval& eval) {
+    for (int t = 0; t < 2; ++t) {
+        unpackCounts(cache.sums[t], eval.totals[t].counts);
+        normalise(eval.totals[t]);
+        eval.neighbour[t] = cache.neighbour[t];
     }
 }
 
@@ -352,7 +411,7 @@ void markChangedLines(const Board& board, uint8_t marked[BOARD_CELLS]) {
     }
 }
 
-void updatePatternTotals(LineEval& eval, int cacheColour) {
+void updatePatternTotals(LineEval& eval, int cacheColour, int placedColour) {
     EvaluationCache& cache = evaluationCache;
     const int n = searchWindow.side;
     const int32_t* cells = eval.board->cells;
@@ -363,21 +422,50 @@ void updatePatternTotals(LineEval& eval, int cacheColour) {
     }
     const uint64_t keyExtras =
         uint64_t(exactFive) << 50 | uint64_t(renjuRule) << 51 | uint64_t(cacheColour == 1) << 52;
-    // Cells are applied in any order: the sums are sums of integers.
+
+    uint32_t changed[BOARD_STRIDE];
+    uint32_t changedRows = 0;
     for (int i = 0; i < n; ++i) {
-        const uint32_t changed =
-            changedColumns(cells + boardIndex(i, 0), cache.cells + paddedIndex(i, 0), n);
-        for (uint32_t columns = changed; columns != 0; columns &= columns - 1) {
-            const int j = std::countr_zero(columns);
-            applyChange(cache, i, j, cells[boardIndex(i, j)], cacheColour, keyExtras);
+        changed[i] = changedColumns(cells + boardIndex(i, 0), cache.cells + paddedIndex(i, 0), n);
+        if (changed[i] != 0) changedRows |= 1u << i;
+    }
+    if (changedRows != 0) {
+        // Changes the Board has taken back are undone, latest first, while
+        // they last: each leaves the cache exactly as before that change.
+        EvaluationUndo& undo = cache.undo;
+        while (undo.count > 0) {
+            const EvaluationChange& latest = undo.change[(undo.top - 1) % UNDO_CAPACITY];
+            if (cells[boardIndex(latest.i, latest.j)] != latest.before) break;
+            changed[latest.i] &= ~(1u << latest.j);
+            if (changed[latest.i] == 0) changedRows &= ~(1u << latest.i);
+            undoChange(cache, cacheColour);
+        }
+        // The rest one cell at a time: stones taken away, then stones of the
+        // other colour, then those of placedColour.
+        int later[2][BOARD_CELLS];
+        int laterCount[2] = {0, 0};
+        for (; changedRows != 0; changedRows &= changedRows - 1) {
+            const int i = std::countr_zero(changedRows);
+            for (uint32_t columns = changed[i]; columns != 0; columns &= columns - 1) {
+                const int j = std::countr_zero(columns);
+                const int32_t v = cells[boardIndex(i, j)];
+                if (v == 0) {
+                    applyChange(cache, i, j, 0, cacheColour, keyExtras);
+                } else {
+                    const int t = v == placedColour ? 1 : 0;
+                    later[t][laterCount[t]++] = boardIndex(i, j);
+                }
+            }
+        }
+        for (int t = 0; t < 2; ++t) {
+            for (int k = 0; k < laterCount[t]; ++k) {
+                const int idx = later[t][k];
+                applyChange(cache, idx / BOARD_STRIDE, idx % BOARD_STRIDE, cells[idx], cacheColour,
+                            keyExtras);
+            }
         }
     }
-
-    for (int t = 0; t < 2; ++t) {
-        unpackCounts(cache.sums[t], eval.totals[t].counts);
-        normalise(eval.totals[t]);
-        eval.neighbour[t] = cache.neighbour[t];
-    }
+    finishTotals(cache, eval);
 }
 
 int neighbourScoreOfRows(const uint32_t sideRows[], const uint32_t otherRows[]) {
@@ -420,7 +508,7 @@ int evaluate(const Board& board, int side, int plyParity) {
     const int cacheColour = plyParity == 0 ? side : -side;
     LineEval eval;
     eval.board = &board;
-    updatePatternTotals(eval, cacheColour);
+    updatePatternTotals(eval, cacheColour, side);
     // The cache colour is side's when plyParity is 0.
     const int own = plyParity == 0 ? 0 : 1;
     const SideTotals& a = eval.totals[own];

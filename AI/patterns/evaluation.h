@@ -90,10 +90,33 @@ inline void lineOfCell(int d, int i, int j, int& line, int& position) {
     position = d == 1 ? i : j;
 }
 
+// One cell's change as the evaluation applied it, kept so that it can be
+// taken back: the cell, its value before, and the sums and the four lines'
+// counts before.
+struct EvaluationChange {
+    uint8_t i, j;
+    int8_t before;
+    int32_t neighbour[2];
+    PackedCounts sums[2];
+    PackedCounts lineSums[DIRECTIONS][2];
+};
+
+// The changes that led to the cached position, the latest on top; past the
+// capacity the oldest are forgotten.
+constexpr uint32_t UNDO_CAPACITY = 64;
+static_assert((UNDO_CAPACITY & (UNDO_CAPACITY - 1)) == 0);
+struct EvaluationUndo {
+    uint32_t top;   // counts up; the latest change sits at (top - 1) % UNDO_CAPACITY
+    uint32_t count; // changes that can be taken back, at most UNDO_CAPACITY
+    EvaluationChange change[UNDO_CAPACITY];
+};
+
 // Everything the evaluation keeps between two calls of one move search; index
 // 0 stands for the cache colour, 1 for the opposite colour. Describes the
-// position of the previous call. A colour's sums are kept per line: the codes
-// of a line's stones along it depend on nothing but the line's masks.
+// position of the previous call, which the evaluation reaches from the one
+// before by changing one cell at a time. A colour's sums are kept per line:
+// the codes of a line's stones along it depend on nothing but the line's
+// masks.
 struct EvaluationCache {
     // The window's cells as they were, as padded bytes, and WALL round it;
     // the spare byte at the end lets a 3 x 3 block be read four bytes a row.
@@ -116,6 +139,7 @@ struct EvaluationCache {
     // Every stone's neighbour value summed, as neighbourScore counts it for
     // the stone's own colour.
     int32_t neighbour[2];
+    EvaluationUndo undo;
 };
 extern EvaluationCache evaluationCache;
 
@@ -143,8 +167,12 @@ void clearEvaluationCaches();
 void markChangedLines(const Board& board, uint8_t marked[BOARD_CELLS]);
 
 // Brings evaluationCache up to date with eval.board and fills eval.totals
-// and eval.neighbour for cacheColour (first) and -cacheColour.
-void updatePatternTotals(LineEval& eval, int cacheColour);
+// and eval.neighbour for cacheColour (first) and -cacheColour. Changes of the
+// previous calls that the Board has taken back are undone first, latest
+// first; the cells still to change are then applied one by one, those holding
+// a stone of placedColour (the stone just placed, 0 for none) last, so that
+// they are the first to be undone.
+void updatePatternTotals(LineEval& eval, int cacheColour, int placedColour = 0);
 
 // The neighbour score of the position for `side`, not yet weighted.
 int neighbourScore(const Board& board, int side);
