@@ -134,32 +134,85 @@ constexpr auto blockValues() {
 }
 constexpr auto BLOCK_VALUES = blockValues();
 
-// The window columns in which a Board row differs from its byte copy, bit j
-// for column j.
-inline uint32_t changedColumns(const int32_t* row, const int8_t* last, int n) {
-    uint32_t same = 0;
 #ifdef __SSE2__
-    // Cells are -1, 0 or +1, so packing them to bytes with saturation keeps
-    // them; one byte compare then covers sixteen columns.
+// A Board row's columns 0..15 as bytes: cells are -1, 0 or +1, so packing
+// them with saturation keeps them.
+inline __m128i rowBytes(const int32_t* row) {
     const auto load = [row](int j) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j));
     };
-    const __m128i low =
-        _mm_packs_epi16(_mm_packs_epi32(load(0), load(4)), _mm_packs_epi32(load(8), load(12)));
-    same = uint32_t(_mm_movemask_epi8(
-        _mm_cmpeq_epi8(low, _mm_loadu_si128(reinterpret_cast<const __m128i*>(last)))));
-    if (n > 16) {
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i high = _mm_packs_epi16(_mm_packs_epi32(load(16), zero), zero);
-        int32_t lastHigh;
-        std::memcpy(&lastHigh, last + 16, sizeof lastHigh);
-        same |= uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(high, _mm_cvtsi32_si128(lastHigh))) & 0xF)
-                << 16;
+    return _mm_packs_epi16(_mm_packs_epi32(load(0), load(4)), _mm_packs_epi32(load(8), load(12)));
+}
+
+// Per byte, all ones where a Board row equals its padded byte copy in
+// columns 0..15 (wide: 16..19 in bytes 0..3), or the column lies outside.
+template <bool WIDE>
+inline __m128i sameBytes(const int32_t* row, const int8_t* last, __m128i outside) {
+    if (!WIDE)
+        return _mm_or_si128(
+            _mm_cmpeq_epi8(rowBytes(row), _mm_loadu_si128(reinterpret_cast<const __m128i*>(last))),
+            outside);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i high = _mm_packs_epi16(
+        _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 16)), zero), zero);
+    int32_t lastHigh;
+    std::memcpy(&lastHigh, last + 16, sizeof lastHigh);
+    return _mm_or_si128(_mm_cmpeq_epi8(high, _mm_cvtsi32_si128(lastHigh)), outside);
+}
+#endif
+
+// Fills changed[i] with the window columns in which Board row i differs from
+// the padded byte copy, bit j for column j, and returns the rows that differ.
+template <bool WIDE>
+uint32_t findChanges(const int32_t* cells, const int8_t* padded,
+                     const int8_t (&outsideColumns)[2][16], int n, uint32_t* changed) {
+    uint32_t rows = 0;
+#ifdef __SSE2__
+    // Bytes of columns from n on (of 16..19 when wide) count as the same.
+    const __m128i outsideLow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(outsideColumns[0]));
+    const __m128i outsideHigh =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(outsideColumns[1]));
+    const auto same = [&](int i) {
+        const int32_t* row = cells + boardIndex(i, 0);
+        const int8_t* last = padded + paddedIndex(i, 0);
+        __m128i s = sameBytes<false>(row, last, outsideLow);
+        if (WIDE) {
+            // Columns 16..19 in bytes 0..3, folded onto columns 0..3 for the test.
+            s = _mm_and_si128(s, sameBytes<true>(row, last, outsideHigh));
+        }
+        return s;
+    };
+    const auto columns = [&](int i) {
+        const int32_t* row = cells + boardIndex(i, 0);
+        const int8_t* last = padded + paddedIndex(i, 0);
+        uint32_t same = uint32_t(_mm_movemask_epi8(sameBytes<false>(row, last, outsideLow)));
+        if (WIDE)
+            same |= uint32_t(_mm_movemask_epi8(sameBytes<true>(row, last, outsideHigh)) & 0xF)
+                    << 16;
+        return ~same & ((1u << n) - 1);
+    };
+    // Two rows to a test: most rows have not changed.
+    int i = 0;
+    for (; i + 1 < n; i += 2) {
+        changed[i] = changed[i + 1] = 0;
+        if (_mm_movemask_epi8(_mm_and_si128(same(i), same(i + 1))) == 0xFFFF) continue;
+        changed[i] = columns(i);
+        changed[i + 1] = columns(i + 1);
+        rows |= uint32_t(changed[i] != 0) << i | uint32_t(changed[i + 1] != 0) << (i + 1);
+    }
+    if (i < n) {
+        changed[i] = columns(i);
+        rows |= uint32_t(changed[i] != 0) << i;
     }
 #else
-    for (int j = 0; j < n; ++j) same |= uint32_t(row[j] == last[j]) << j;
+    for (int i = 0; i < n; ++i) {
+        changed[i] = 0;
+        for (int j = 0; j < n; ++j)
+            changed[i] |= uint32_t(cells[boardIndex(i, j)] != padded[paddedIndex(i, j)]) << j;
+        rows |= uint32_t(changed[i] != 0) << i;
+    }
 #endif
-    return ~same & ((1u << n) - 1);
+    return rows;
 }
 
 // A stone's neighbour value for its own colour, by k, the filled cells of its
@@ -267,6 +320,10 @@ void setUpWindow(EvaluationCache& cache, int n) {
                 cache.lineSpan[d][line] = (first | last << 5) << 40;
             }
         }
+    }
+    for (int j = 0; j < 16; ++j) {
+        cache.outsideColumns[0][j] = int8_t(j >= n ? -1 : 0);
+        cache.outsideColumns[1][j] = int8_t(j + 16 >= n ? -1 : 0);
     }
     cache.side = n;
 }
@@ -424,11 +481,9 @@ void updatePatternTotals(LineEval& eval, int cacheColour, int placedColour) {
         uint64_t(exactFive) << 50 | uint64_t(renjuRule) << 51 | uint64_t(cacheColour == 1) << 52;
 
     uint32_t changed[BOARD_STRIDE];
-    uint32_t changedRows = 0;
-    for (int i = 0; i < n; ++i) {
-        changed[i] = changedColumns(cells + boardIndex(i, 0), cache.cells + paddedIndex(i, 0), n);
-        if (changed[i] != 0) changedRows |= 1u << i;
-    }
+    uint32_t changedRows =
+        n > 16 ? findChanges<true>(cells, cache.cells, cache.outsideColumns, n, changed)
+               : findChanges<false>(cells, cache.cells, cache.outsideColumns, n, changed);
     if (changedRows != 0) {
         // Changes the Board has taken back are undone, latest first, while
         // they last: each leaves the cache exactly as before that change.

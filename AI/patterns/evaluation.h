@@ -125,6 +125,9 @@ struct EvaluationCache {
     // lie outside the window or are occupied.
     uint8_t blockFilled[PADDED_CELLS + 1];
     int side; // the window side everything was set up for, 0 none
+    // All ones for the columns of a row from the window's side on: columns
+    // 0..15, then 16..19.
+    int8_t outsideColumns[2][16];
     // Each line's stones as masks, bit k for line position k: by direction
     // and colour, lines and positions as lineOfCell numbers them.
     uint32_t lineStones[DIRECTIONS][2][LINE_IDS];
