@@ -5,7 +5,6 @@
 #pragma once
 #include "AI/board.h"
 #include "AI/patterns/boardLines.h"
-#include "AI/patterns/patternTable.h"
 
 #include <cstdint>
 
@@ -132,7 +131,7 @@ struct EvaluationCache {
     // and colour, lines and positions as lineOfCell numbers them.
     uint32_t lineStones[DIRECTIONS][2][LINE_IDS];
     // Each line's positions outside the window, as the same masks, and the
-    // line's first and last window positions as lineMemoKey places them.
+    // line's first and last window positions as the memo's keys hold them.
     uint32_t lineOutside[DIRECTIONS][LINE_IDS];
     uint64_t lineSpan[DIRECTIONS][LINE_IDS];
     // The counts of each line's stones along it, per colour.
@@ -166,7 +165,9 @@ void clearEvaluationCaches();
 // Marks every window cell whose stone may see a cell that changed since the
 // previous evaluation (the changed cells themselves included). A mark is
 // non-zero: bit d for each line direction d along which a walk reached the
-// cell, bit 4 for a cell that changed itself.
+// cell, bit 4 for a cell that changed itself. The evaluation itself needs no
+// marks: it rereads the four lines of each changed cell, which hold all of
+// these stones.
 void markChangedLines(const Board& board, uint8_t marked[BOARD_CELLS]);
 
 // Brings evaluationCache up to date with eval.board and fills eval.totals
