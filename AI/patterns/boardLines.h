@@ -1,8 +1,10 @@
 // The four lines through a window cell: copied from the Board into the
 // bordered framing of the classifier (fallback chooser, open-three defence),
-// or classified with the classifier's tables straight from the Board or from
-// a packed copy of the window's lines that a caller keeps in step with its
-// own snapshot of the Board (candidate scoring, evaluation). Owns no state.
+// or classified with the classifier's tables straight from the Board, from a
+// packed copy of the window's lines that a caller keeps in step with its own
+// snapshot of the Board, or from a caller's masks of a line's stones
+// (candidate scoring, evaluation). Every form gives classifyLine's codes.
+// Owns no state.
 #pragma once
 #include "AI/board.h"
 #include "AI/patterns/lineClassifier.h"
