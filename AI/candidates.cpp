@@ -11,8 +11,25 @@ int32_t candidateScores[2][BOARD_CELLS];
 int32_t candidateClasses[2][BOARD_CELLS];
 int32_t linePatternCodes[2][BOARD_CELLS][DIRECTIONS];
 int32_t lastScoredBoard[BOARD_CELLS];
+int32_t emptyCellScores[2][BOARD_CELLS];
+uint64_t classCells[2][2][CELL_SET_WORDS];
 
 namespace {
+
+// Mark bit of a cell that held a stone at the previous call and is empty now:
+// its scores enter emptyCellScores again even when its codes did not change.
+constexpr uint8_t REOPENED_MARK = 1u << DIRECTIONS;
+
+inline int classSetOf(int cls) {
+    return cls == CLASS_FOUR ? FOUR_CLASS_CELLS : OPEN_FOUR_OR_FIVE_CELLS;
+}
+
+// Moves a cell from the class set of oldClass to that of cls.
+void refileClass(uint64_t (&sets)[2][CELL_SET_WORDS], int cell, int oldClass, int cls) {
+    const uint64_t bit = uint64_t{1} << (cell & 63);
+    if (oldClass != CLASS_NONE) sets[classSetOf(oldClass)][cell >> 6] &= ~bit;
+    if (cls != CLASS_NONE) sets[classSetOf(cls)][cell >> 6] |= bit;
+}
 
 // Steps (di, dj) of the two ways along each direction.
 constexpr int WALK_STEPS[DIRECTIONS][2][2] = {
@@ -130,13 +147,22 @@ void rescoreCell(const Board& board, int i, int j, unsigned directions) {
     }
     // The scores and classes are a function of the four codes of each plane
     // (zero codes give zero scores, as the zeroed tables hold): same codes, same values.
-    if (!changed) return;
-    const LineTerms black = lineTerms(linePatternCodes[0][cell]);
-    const LineTerms white = lineTerms(linePatternCodes[1][cell]);
-    candidateScores[0][cell] = CANDIDATE_SCORE_SCALE * (attack(black, 1) + defence(white));
-    candidateScores[1][cell] = CANDIDATE_SCORE_SCALE * (attack(white, -1) + defence(black));
-    candidateClasses[0][cell] = black.cls;
-    candidateClasses[1][cell] = white.cls;
+    if (changed) {
+        const LineTerms black = lineTerms(linePatternCodes[0][cell]);
+        const LineTerms white = lineTerms(linePatternCodes[1][cell]);
+        candidateScores[0][cell] = CANDIDATE_SCORE_SCALE * (attack(black, 1) + defence(white));
+        candidateScores[1][cell] = CANDIDATE_SCORE_SCALE * (attack(white, -1) + defence(black));
+        if (black.cls != candidateClasses[0][cell])
+            refileClass(classCells[0], cell, candidateClasses[0][cell], black.cls);
+        if (white.cls != candidateClasses[1][cell])
+            refileClass(classCells[1], cell, candidateClasses[1][cell], white.cls);
+        candidateClasses[0][cell] = black.cls;
+        candidateClasses[1][cell] = white.cls;
+    } else if (!(directions & REOPENED_MARK)) {
+        return;
+    }
+    emptyCellScores[0][cell] = candidateScores[0][cell];
+    emptyCellScores[1][cell] = candidateScores[1][cell];
 }
 
 } // namespace
@@ -146,6 +172,8 @@ void clearCandidateTables() {
     std::memset(candidateClasses, 0, sizeof(candidateClasses));
     std::memset(linePatternCodes, 0, sizeof(linePatternCodes));
     std::memset(lastScoredBoard, 0, sizeof(lastScoredBoard));
+    std::memset(emptyCellScores, 0, sizeof(emptyCellScores));
+    std::memset(classCells, 0, sizeof(classCells));
 }
 
 void scoreCandidates(Board& board) {
@@ -165,6 +193,8 @@ void scoreCandidates(Board& board) {
             const int cell = rowStart + j;
             if (board.cells[cell] == lastScoredBoard[cell]) continue;
             marks[cell] = (1u << DIRECTIONS) - 1;
+            if (board.cells[cell] == 0) marks[cell] |= REOPENED_MARK;
+            emptyCellScores[0][cell] = emptyCellScores[1][cell] = 0;
             markAround(board, i, j, marks);
             lastScoredBoard[cell] = board.cells[cell];
         }

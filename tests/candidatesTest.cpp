@@ -544,6 +544,25 @@ struct PlainScoring {
                std::memcmp(codes, linePatternCodes, sizeof(codes)) == 0 &&
                std::memcmp(last, lastScoredBoard, sizeof(last)) == 0;
     }
+
+    // The scores of the empty cells and the class sets, read from this
+    // plain reading of the tables.
+    bool sameCellSets(const Board& board) const {
+        for (int plane = 0; plane < 2; ++plane) {
+            for (int cell = 0; cell < BOARD_CELLS; ++cell) {
+                const int32_t empty = board.cells[cell] == 0 ? scores[plane][cell] : 0;
+                if (emptyCellScores[plane][cell] != empty) return false;
+                const auto inSet = [&](int set) {
+                    return (classCells[plane][set][cell / 64] >> (cell % 64)) & 1;
+                };
+                const int cls = classes[plane][cell];
+                if (inSet(FOUR_CLASS_CELLS) != (cls == CLASS_FOUR)) return false;
+                if (inSet(OPEN_FOUR_OR_FIVE_CELLS) != (cls == CLASS_OPEN_FOUR || cls == CLASS_FIVE))
+                    return false;
+            }
+        }
+        return true;
+    }
 };
 
 } // namespace
@@ -620,6 +639,7 @@ TEST_F(CandidatesTest, TablesMatchAPlainReadingAfterEveryCall) {
             plain.run(board);
             score();
             ASSERT_TRUE(plain.sameAsTables()) << "call " << call;
+            ASSERT_TRUE(plain.sameCellSets(board)) << "call " << call;
         }
     }
 }
