@@ -386,6 +386,21 @@ void classifyEmptyCellPacked(const PackedLines& packed, int i, int j, unsigned d
     }
 }
 
+void classifyEmptyCellBytes(const PackedLines& packed, int i, int j, unsigned directions,
+                            uint8_t (&black)[DIRECTIONS], uint8_t (&white)[DIRECTIONS]) {
+    const int n = searchWindow.side;
+    const uint8_t* blackTable = scanBytes[int(exactFive) | int(renjuRule)].data();
+    const uint8_t* whiteTable = scanBytes[int(exactFive)].data();
+    for (int d = 0; d < DIRECTIONS; ++d) {
+        if (!(directions >> d & 1)) continue;
+        int line, position;
+        packedPlace(i, j, d, n, line, position);
+        const uint32_t index = packedIndexes(packed.words[d][line], position);
+        black[d] = blackTable[index & 0xFFFF];
+        white[d] = whiteTable[index >> PLANE_SHIFT];
+    }
+}
+
 uint32_t reclassifyStoneLinesPacked(const PackedLines& packed, int i, int j, int colour, int lines,
                                     uint32_t word) {
     const int n = searchWindow.side;

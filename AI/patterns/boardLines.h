@@ -83,6 +83,11 @@ void setPackedCell(PackedLines& packed, int i, int j, int32_t value);
 void classifyEmptyCellPacked(const PackedLines& packed, int i, int j, unsigned directions,
                              int32_t (&black)[DIRECTIONS], int32_t (&white)[DIRECTIONS]);
 
+// classifyEmptyCellPacked's answers as table bytes (rank << 4 | count, as in
+// patternTable), for callers that keep a cell's four lines in one word.
+void classifyEmptyCellBytes(const PackedLines& packed, int i, int j, unsigned directions,
+                            uint8_t (&black)[DIRECTIONS], uint8_t (&white)[DIRECTIONS]);
+
 // classifyStoneLines and reclassifyStoneLines for a stone of `colour` (+1 or
 // -1) on (i, j) of the position `packed` holds (whatever the cell holds there).
 uint32_t classifyStoneLinesPacked(const PackedLines& packed, int i, int j, int colour);
