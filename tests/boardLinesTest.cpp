@@ -241,6 +241,9 @@ TEST(BoardLines, MaskReadingMatchesClassifyStoneCell) {
                             const int32_t code = classifyStoneCell(board, i, j, d);
                             ASSERT_EQ(classifyLineMasks(own, blocked, p, v), code)
                                 << "side " << side << " cell " << i << "," << j << " d " << d;
+                            ASSERT_EQ(classifyLineMasksByte(own, blocked, p, v),
+                                      patternRank(code) << 4 | patternCount(code))
+                                << "side " << side << " cell " << i << "," << j << " d " << d;
                             // The same line by column (by row along direction 1).
                             uint32_t mine = 0, theirs = 0;
                             for (int k = 0; k < side; ++k) {

@@ -143,11 +143,9 @@ constexpr auto sideTerms(bool ahead) {
 constexpr auto AHEAD_TERMS = sideTerms(true);
 constexpr auto BEHIND_TERMS = sideTerms(false);
 
-// The scan-indexed code table of each plane under the current rule flags:
-// under Renju only the first player's overlines fail to win.
+// The scan-indexed code table of each plane under the current rule flags.
 inline const int32_t* planeTable(int plane) {
-    const int table = int(exactFive) | (int(renjuRule) & int(plane == 0));
-    return scanCodes[table].data();
+    return scanCodes[ruleTable(plane == 0 ? 1 : -1)].data();
 }
 
 // The pattern codes of both colours for an ahead and a behind side code.
@@ -389,8 +387,8 @@ void classifyEmptyCellPacked(const PackedLines& packed, int i, int j, unsigned d
 void classifyEmptyCellBytes(const PackedLines& packed, int i, int j, unsigned directions,
                             uint8_t (&black)[DIRECTIONS], uint8_t (&white)[DIRECTIONS]) {
     const int n = searchWindow.side;
-    const uint8_t* blackTable = scanBytes[int(exactFive) | int(renjuRule)].data();
-    const uint8_t* whiteTable = scanBytes[int(exactFive)].data();
+    const uint8_t* blackTable = scanBytes[ruleTable(1)].data();
+    const uint8_t* whiteTable = scanBytes[ruleTable(-1)].data();
     for (int d = 0; d < DIRECTIONS; ++d) {
         if (!(directions >> d & 1)) continue;
         int line, position;
