@@ -163,8 +163,21 @@ TEST(BoardLines, PackedReadingMatchesClassifyLine) {
                                 classifyEmptyCellLines(board, i, j, mask, black, white);
                             else
                                 classifyEmptyCellPacked(packed, i, j, mask, black, white);
+                            uint8_t blackBytes[DIRECTIONS] = {1, 1, 1, 1};
+                            uint8_t whiteBytes[DIRECTIONS] = {2, 2, 2, 2};
+                            if (!fromBoard)
+                                classifyEmptyCellBytes(packed, i, j, mask, blackBytes, whiteBytes);
                             for (int d = 0; d < DIRECTIONS; ++d) {
                                 const bool read = mask >> d & 1;
+                                const auto byte = [](int32_t code) {
+                                    return patternRank(code) << 4 | patternCount(code);
+                                };
+                                if (!fromBoard) {
+                                    ASSERT_EQ(blackBytes[d], read ? byte(plain[0][d]) : 1)
+                                        << "cell " << i << "," << j << " d " << d;
+                                    ASSERT_EQ(whiteBytes[d], read ? byte(plain[1][d]) : 2)
+                                        << "cell " << i << "," << j << " d " << d;
+                                }
                                 ASSERT_EQ(black[d], read ? plain[0][d] : -1)
                                     << "side " << side << " cell " << i << "," << j << " d " << d
                                     << (fromBoard ? " board" : " packed");
@@ -227,6 +240,9 @@ TEST(BoardLines, MaskReadingMatchesClassifyStoneCell) {
                             if (random() % 2) own ^= 1u << p;
                             const int32_t code = classifyStoneCell(board, i, j, d);
                             ASSERT_EQ(classifyLineMasks(own, blocked, p, v), code)
+                                << "side " << side << " cell " << i << "," << j << " d " << d;
+                            ASSERT_EQ(classifyLineMasksByte(own, blocked, p, v),
+                                      patternRank(code) << 4 | patternCount(code))
                                 << "side " << side << " cell " << i << "," << j << " d " << d;
                             // The same line by column (by row along direction 1).
                             uint32_t mine = 0, theirs = 0;

@@ -64,17 +64,27 @@ struct TableCopy {
     int32_t classes[2][BOARD_CELLS];
     int32_t codes[2][BOARD_CELLS][DIRECTIONS];
     int32_t last[BOARD_CELLS];
+    // The state kept beside the four tables, copied with them.
+    int32_t emptyScores[2][BOARD_CELLS];
+    uint64_t sets[2][2][CELL_SET_WORDS];
+    uint64_t words[2][BOARD_CELLS][DIRECTIONS];
     void save() {
         std::memcpy(scores, candidateScores, sizeof(scores));
         std::memcpy(classes, candidateClasses, sizeof(classes));
         std::memcpy(codes, linePatternCodes, sizeof(codes));
         std::memcpy(last, lastScoredBoard, sizeof(last));
+        std::memcpy(emptyScores, emptyCellScores, sizeof(emptyScores));
+        std::memcpy(sets, classCells, sizeof(sets));
+        std::memcpy(words, lineTermWords, sizeof(words));
     }
     void restore() const {
         std::memcpy(candidateScores, scores, sizeof(scores));
         std::memcpy(candidateClasses, classes, sizeof(classes));
         std::memcpy(linePatternCodes, codes, sizeof(codes));
         std::memcpy(lastScoredBoard, last, sizeof(last));
+        std::memcpy(emptyCellScores, emptyScores, sizeof(emptyScores));
+        std::memcpy(classCells, sets, sizeof(sets));
+        std::memcpy(lineTermWords, words, sizeof(words));
     }
     bool sameAsTables() const {
         return std::memcmp(scores, candidateScores, sizeof(scores)) == 0 &&

@@ -283,7 +283,7 @@ int evaluateByDefinition(const Board& board, int side) {
 
 // Random sequences of stones placed and taken away, evaluated every few
 // steps with a fixed cache colour; each score must equal the definition's,
-// and every stone's cached codes those of a first evaluation of the same
+// and every line's cached counts those of a first evaluation of the same
 // position.
 TEST_F(Evaluation, IncrementalUpdatesMatchAFirstEvaluation) {
     const Rule rules[] = {FREESTYLE, EXACT_FIVE, RENJU};
@@ -336,12 +336,12 @@ TEST_F(Evaluation, IncrementalUpdatesMatchAFirstEvaluation) {
                     kept = evaluationCache;
                     clearEvaluationCaches();
                     ASSERT_EQ(incremental, evaluate(board, side, plyParity)) << "step " << step;
-                    for (int idx : stones) {
-                        const int cache = board.cells[idx] == cacheColour ? 0 : 1;
-                        ASSERT_EQ(kept.stoneWords[cache][idx],
-                                  evaluationCache.stoneWords[cache][idx])
-                            << "step " << step << ", cell " << idx;
-                    }
+                    ASSERT_EQ(
+                        std::memcmp(kept.lineSums, evaluationCache.lineSums, sizeof kept.lineSums),
+                        0)
+                        << "step " << step;
+                    ASSERT_EQ(kept.neighbour[0], evaluationCache.neighbour[0]) << "step " << step;
+                    ASSERT_EQ(kept.neighbour[1], evaluationCache.neighbour[1]) << "step " << step;
                     evaluationCache = kept;
                 }
             }
@@ -350,10 +350,11 @@ TEST_F(Evaluation, IncrementalUpdatesMatchAFirstEvaluation) {
 }
 
 // Stones placed and taken away as a search does, depth first, with an
-// evaluation at every node; then a line of play longer than the changes the
-// evaluation keeps, evaluated stone by stone and taken back the same way.
+// evaluation at every node, so that changes are taken back and lines come
+// back to contents met before; then a line of play longer than the changes
+// the evaluation keeps, evaluated stone by stone and taken back the same way.
 // Every score must equal the definition's.
-TEST_F(Evaluation, TakingChangesBackMatchesTheDefinition) {
+TEST_F(Evaluation, TakingStonesBackMatchesTheDefinition) {
     const Rule rules[] = {FREESTYLE, EXACT_FIVE, RENJU};
     for (Rule rule : rules) {
         for (int n : {15, 7, 20}) {
@@ -396,7 +397,7 @@ TEST_F(Evaluation, TakingChangesBackMatchesTheDefinition) {
             if (HasFatalFailure()) return;
 
             std::vector<int> line;
-            const int length = std::min(int(UNDO_CAPACITY) + 10, n * n / 2);
+            const int length = std::min(int(UNDO_CAPACITY) + 6, n * n / 2);
             for (int k = 0; k < length; ++k) {
                 const int colour = (k & 1) ? -1 : 1;
                 const int idx = k < 20 ? emptyCellNearTheCentre() : [&] {

@@ -143,11 +143,9 @@ constexpr auto sideTerms(bool ahead) {
 constexpr auto AHEAD_TERMS = sideTerms(true);
 constexpr auto BEHIND_TERMS = sideTerms(false);
 
-// The scan-indexed code table of each plane under the current rule flags:
-// under Renju only the first player's overlines fail to win.
+// The scan-indexed code table of each plane under the current rule flags.
 inline const int32_t* planeTable(int plane) {
-    const int table = int(exactFive) | (int(renjuRule) & int(plane == 0));
-    return scanCodes[table].data();
+    return scanCodes[ruleTable(plane == 0 ? 1 : -1)].data();
 }
 
 // The pattern codes of both colours for an ahead and a behind side code.
@@ -376,6 +374,21 @@ void classifyEmptyCellPacked(const PackedLines& packed, int i, int j, unsigned d
     const int n = searchWindow.side;
     const int32_t* blackTable = planeTable(0);
     const int32_t* whiteTable = planeTable(1);
+    for (int d = 0; d < DIRECTIONS; ++d) {
+        if (!(directions >> d & 1)) continue;
+        int line, position;
+        packedPlace(i, j, d, n, line, position);
+        const uint32_t index = packedIndexes(packed.words[d][line], position);
+        black[d] = blackTable[index & 0xFFFF];
+        white[d] = whiteTable[index >> PLANE_SHIFT];
+    }
+}
+
+void classifyEmptyCellBytes(const PackedLines& packed, int i, int j, unsigned directions,
+                            uint8_t (&black)[DIRECTIONS], uint8_t (&white)[DIRECTIONS]) {
+    const int n = searchWindow.side;
+    const uint8_t* blackTable = scanBytes[ruleTable(1)].data();
+    const uint8_t* whiteTable = scanBytes[ruleTable(-1)].data();
     for (int d = 0; d < DIRECTIONS; ++d) {
         if (!(directions >> d & 1)) continue;
         int line, position;

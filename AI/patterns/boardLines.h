@@ -1,8 +1,10 @@
 // The four lines through a window cell: copied from the Board into the
 // bordered framing of the classifier (fallback chooser, open-three defence),
-// or classified with the classifier's tables straight from the Board or from
-// a packed copy of the window's lines that a caller keeps in step with its
-// own snapshot of the Board (candidate scoring, evaluation). Owns no state.
+// or classified with the classifier's tables straight from the Board, from a
+// packed copy of the window's lines that a caller keeps in step with its own
+// snapshot of the Board, or from a caller's masks of a line's stones
+// (candidate scoring, evaluation). Every form gives classifyLine's codes.
+// Owns no state.
 #pragma once
 #include "AI/board.h"
 #include "AI/patterns/lineClassifier.h"
@@ -81,6 +83,11 @@ void setPackedCell(PackedLines& packed, int i, int j, int32_t value);
 void classifyEmptyCellPacked(const PackedLines& packed, int i, int j, unsigned directions,
                              int32_t (&black)[DIRECTIONS], int32_t (&white)[DIRECTIONS]);
 
+// classifyEmptyCellPacked's answers as table bytes (rank << 4 | count, as in
+// patternTable), for callers that keep a cell's four lines in one word.
+void classifyEmptyCellBytes(const PackedLines& packed, int i, int j, unsigned directions,
+                            uint8_t (&black)[DIRECTIONS], uint8_t (&white)[DIRECTIONS]);
+
 // classifyStoneLines and reclassifyStoneLines for a stone of `colour` (+1 or
 // -1) on (i, j) of the position `packed` holds (whatever the cell holds there).
 uint32_t classifyStoneLinesPacked(const PackedLines& packed, int i, int j, int colour);
@@ -111,30 +118,48 @@ inline constexpr auto LINE_MASK_TERMS = [] {
     return terms;
 }();
 
+// The scan-indexed table a stone of `colour` reads under the current rule:
+// under Renju only the first player's overlines fail to win.
+inline int ruleTable(int colour) {
+    return int(exactFive) | (int(renjuRule) & int(colour == 1));
+}
+
+// The code for a stone of `colour` from its line's upper and lower sides as
+// LINE_MASK_TERMS index them.
+inline int32_t lineMaskCode(int upper, int lower, int colour) {
+    return scanCodes[ruleTable(colour)][LINE_MASK_TERMS[1][upper] + LINE_MASK_TERMS[0][lower]];
+}
+
+// The upper and lower sides of position p of a line given as masks.
+inline void lineMaskSides(uint32_t own, uint32_t blocked, int p, int& upper, int& lower) {
+    constexpr int side = PATTERN_SIDE_MAX, cells = (1 << PATTERN_SIDE_MAX) - 1;
+    // Moved up by five, so that the lower side never shifts below bit 0.
+    const uint64_t ownBits = uint64_t(own) << side;
+    const uint64_t blockedBits =
+        (uint64_t(blocked) << side) | cells | ~uint64_t{0} << (side + BOARD_STRIDE);
+    upper = (int(ownBits >> (p + side + 1)) & cells) | (int(blockedBits >> (p + side + 1)) & cells)
+                                                           << side;
+    lower = (int(ownBits >> p) & cells) | (int(blockedBits >> p) & cells) << side;
+}
+
 // classifyLine's code for a stone of `colour` (+1 or -1) at position p of a
 // line given as masks, bit k for position k: `own` the stones of `colour`,
 // `blocked` the positions that are neither own nor empty (the other colour's
 // stones and the positions outside the window). Bit p itself is not read, and
 // positions below 0 or from BOARD_STRIDE on count as blocked. Inline, so that
 // a caller's loop keeps the table base and the rule's table in registers.
-// The code for a stone of `colour` from its line's upper and lower sides as
-// LINE_MASK_TERMS index them.
-inline int32_t lineMaskCode(int upper, int lower, int colour) {
-    // Under Renju only the first player's overlines fail to win.
-    const int table = int(exactFive) | (int(renjuRule) & int(colour == 1));
-    return scanCodes[table][LINE_MASK_TERMS[1][upper] + LINE_MASK_TERMS[0][lower]];
+inline int32_t classifyLineMasks(uint32_t own, uint32_t blocked, int p, int colour) {
+    int upper, lower;
+    lineMaskSides(own, blocked, p, upper, lower);
+    return lineMaskCode(upper, lower, colour);
 }
 
-inline int32_t classifyLineMasks(uint32_t own, uint32_t blocked, int p, int colour) {
-    constexpr int side = PATTERN_SIDE_MAX, cells = (1 << PATTERN_SIDE_MAX) - 1;
-    // Moved up by five, so that the lower side never shifts below bit 0.
-    const uint64_t ownBits = uint64_t(own) << side;
-    const uint64_t blockedBits =
-        (uint64_t(blocked) << side) | cells | ~uint64_t{0} << (side + BOARD_STRIDE);
-    const int upper = (int(ownBits >> (p + side + 1)) & cells) |
-                      (int(blockedBits >> (p + side + 1)) & cells) << side;
-    const int lower = (int(ownBits >> p) & cells) | (int(blockedBits >> p) & cells) << side;
-    return lineMaskCode(upper, lower, colour);
+// classifyLineMasks's answer as its table byte (rank << 4 | count, as in
+// patternTable), for callers that keep a stone's four lines as four bytes.
+inline uint8_t classifyLineMasksByte(uint32_t own, uint32_t blocked, int p, int colour) {
+    int upper, lower;
+    lineMaskSides(own, blocked, p, upper, lower);
+    return scanBytes[ruleTable(colour)][LINE_MASK_TERMS[1][upper] + LINE_MASK_TERMS[0][lower]];
 }
 
 // Per count of window cells beyond a cell on one side (0..19), the blocked

@@ -12,6 +12,7 @@
 #endif
 
 EvaluationCache evaluationCache;
+LineMemoEntry lineMemo[LINE_MEMO_SLOTS];
 
 namespace {
 
@@ -53,25 +54,18 @@ constexpr auto codeSums() {
 }
 constexpr auto CODE_SUMS = codeSums();
 
-// The byte rank << 4 | count of direction d's code in a merged word.
-inline int codeByte(uint32_t word, int d) {
-    const int shift = 4 * (DIRECTIONS - 1 - d);
-    return int((word >> (16 + shift)) & 0xF) << 4 | int((word >> shift) & 0xF);
+// A pattern code's byte rank << 4 | count.
+inline int codeByte(int32_t code) {
+    return (code >> 12 & 0xF0) | (code & 0xF);
 }
 
-inline void addCode(PackedCounts& sums, int byte) {
-    sums.lanes[0] += CODE_SUMS[byte].lanes[0];
-    sums.lanes[1] += CODE_SUMS[byte].lanes[1];
+inline void addCounts(PackedCounts& sums, const PackedCounts& more) {
+    sums.lanes[0] += more.lanes[0];
+    sums.lanes[1] += more.lanes[1];
 }
-inline void takeCode(PackedCounts& sums, int byte) {
-    sums.lanes[0] -= CODE_SUMS[byte].lanes[0];
-    sums.lanes[1] -= CODE_SUMS[byte].lanes[1];
-}
-inline void addWord(PackedCounts& sums, uint32_t word) {
-    for (int d = 0; d < DIRECTIONS; ++d) addCode(sums, codeByte(word, d));
-}
-inline void takeWord(PackedCounts& sums, uint32_t word) {
-    for (int d = 0; d < DIRECTIONS; ++d) takeCode(sums, codeByte(word, d));
+inline void takeCounts(PackedCounts& sums, const PackedCounts& less) {
+    sums.lanes[0] -= less.lanes[0];
+    sums.lanes[1] -= less.lanes[1];
 }
 
 inline void unpackCounts(const PackedCounts& sums, PatternCounts& out) {
@@ -140,32 +134,85 @@ constexpr auto blockValues() {
 }
 constexpr auto BLOCK_VALUES = blockValues();
 
-// The window columns in which a Board row differs from its byte copy, bit j
-// for column j.
-inline uint32_t changedColumns(const int32_t* row, const int8_t* last, int n) {
-    uint32_t same = 0;
 #ifdef __SSE2__
-    // Cells are -1, 0 or +1, so packing them to bytes with saturation keeps
-    // them; one byte compare then covers sixteen columns.
+// A Board row's columns 0..15 as bytes: cells are -1, 0 or +1, so packing
+// them with saturation keeps them.
+inline __m128i rowBytes(const int32_t* row) {
     const auto load = [row](int j) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j));
     };
-    const __m128i low =
-        _mm_packs_epi16(_mm_packs_epi32(load(0), load(4)), _mm_packs_epi32(load(8), load(12)));
-    same = uint32_t(_mm_movemask_epi8(
-        _mm_cmpeq_epi8(low, _mm_loadu_si128(reinterpret_cast<const __m128i*>(last)))));
-    if (n > 16) {
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i high = _mm_packs_epi16(_mm_packs_epi32(load(16), zero), zero);
-        int32_t lastHigh;
-        std::memcpy(&lastHigh, last + 16, sizeof lastHigh);
-        same |= uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(high, _mm_cvtsi32_si128(lastHigh))) & 0xF)
-                << 16;
+    return _mm_packs_epi16(_mm_packs_epi32(load(0), load(4)), _mm_packs_epi32(load(8), load(12)));
+}
+
+// Per byte, all ones where a Board row equals its padded byte copy in
+// columns 0..15 (wide: 16..19 in bytes 0..3), or the column lies outside.
+template <bool WIDE>
+inline __m128i sameBytes(const int32_t* row, const int8_t* last, __m128i outside) {
+    if (!WIDE)
+        return _mm_or_si128(
+            _mm_cmpeq_epi8(rowBytes(row), _mm_loadu_si128(reinterpret_cast<const __m128i*>(last))),
+            outside);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i high = _mm_packs_epi16(
+        _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 16)), zero), zero);
+    int32_t lastHigh;
+    std::memcpy(&lastHigh, last + 16, sizeof lastHigh);
+    return _mm_or_si128(_mm_cmpeq_epi8(high, _mm_cvtsi32_si128(lastHigh)), outside);
+}
+#endif
+
+// Fills changed[i] with the window columns in which Board row i differs from
+// the padded byte copy, bit j for column j, and returns the rows that differ.
+template <bool WIDE>
+uint32_t findChanges(const int32_t* cells, const int8_t* padded,
+                     const int8_t (&outsideColumns)[2][16], int n, uint32_t* changed) {
+    uint32_t rows = 0;
+#ifdef __SSE2__
+    // Bytes of columns from n on (of 16..19 when wide) count as the same.
+    const __m128i outsideLow = _mm_loadu_si128(reinterpret_cast<const __m128i*>(outsideColumns[0]));
+    const __m128i outsideHigh =
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(outsideColumns[1]));
+    const auto same = [&](int i) {
+        const int32_t* row = cells + boardIndex(i, 0);
+        const int8_t* last = padded + paddedIndex(i, 0);
+        __m128i s = sameBytes<false>(row, last, outsideLow);
+        if (WIDE) {
+            // Columns 16..19 in bytes 0..3, folded onto columns 0..3 for the test.
+            s = _mm_and_si128(s, sameBytes<true>(row, last, outsideHigh));
+        }
+        return s;
+    };
+    const auto columns = [&](int i) {
+        const int32_t* row = cells + boardIndex(i, 0);
+        const int8_t* last = padded + paddedIndex(i, 0);
+        uint32_t same = uint32_t(_mm_movemask_epi8(sameBytes<false>(row, last, outsideLow)));
+        if (WIDE)
+            same |= uint32_t(_mm_movemask_epi8(sameBytes<true>(row, last, outsideHigh)) & 0xF)
+                    << 16;
+        return ~same & ((1u << n) - 1);
+    };
+    // Two rows to a test: most rows have not changed.
+    int i = 0;
+    for (; i + 1 < n; i += 2) {
+        changed[i] = changed[i + 1] = 0;
+        if (_mm_movemask_epi8(_mm_and_si128(same(i), same(i + 1))) == 0xFFFF) continue;
+        changed[i] = columns(i);
+        changed[i + 1] = columns(i + 1);
+        rows |= uint32_t(changed[i] != 0) << i | uint32_t(changed[i + 1] != 0) << (i + 1);
+    }
+    if (i < n) {
+        changed[i] = columns(i);
+        rows |= uint32_t(changed[i] != 0) << i;
     }
 #else
-    for (int j = 0; j < n; ++j) same |= uint32_t(row[j] == last[j]) << j;
+    for (int i = 0; i < n; ++i) {
+        changed[i] = 0;
+        for (int j = 0; j < n; ++j)
+            changed[i] |= uint32_t(cells[boardIndex(i, j)] != padded[paddedIndex(i, j)]) << j;
+        rows |= uint32_t(changed[i] != 0) << i;
+    }
 #endif
-    return ~same & ((1u << n) - 1);
+    return rows;
 }
 
 // A stone's neighbour value for its own colour, by k, the filled cells of its
@@ -216,26 +263,32 @@ inline int planeOfCache(int32_t v, int cacheColour) {
     return v == cacheColour ? 0 : 1;
 }
 
-// The eight neighbours of a padded cell.
-constexpr int BLOCK_OFFSETS[8] = {-PADDED_STRIDE - 1, -PADDED_STRIDE, -PADDED_STRIDE + 1, -1, 1,
-                                  PADDED_STRIDE - 1,  PADDED_STRIDE,  PADDED_STRIDE + 1};
+// A 3 x 3 block's rows read four bytes at a time from the column left of its
+// centre: the three cells of the rows above and below, the two beside it.
+constexpr uint32_t BLOCK_ROW[3] = {0x010101, 0x010001, 0x010101};
 
 // The padded cell p going from `before` to `after`: brings blockFilled and
 // the neighbour sums up to date. Only the stones of the cell's block change
-// their value, so the sums come out as a count over every stone would. WALL
-// cells take the counts too, which nothing reads.
+// their value, so the sums come out as a count over every stone would.
 inline void changeNeighbours(EvaluationCache& cache, int p, int32_t before, int32_t after,
                              int cacheColour) {
     const int filledChange = int(after != 0) - int(before != 0);
     if (filledChange != 0) {
-        for (const int offset : BLOCK_OFFSETS) {
-            const int q = p + offset;
-            const int k = cache.blockFilled[q] + 1; // with the stone's own cell
-            cache.blockFilled[q] = uint8_t(k - 1 + filledChange);
-            const int v = cache.cells[q];
-            const int change = NEIGHBOUR_VALUES[k + filledChange] - NEIGHBOUR_VALUES[k];
-            cache.neighbour[0] += v == cacheColour ? change : 0;
-            cache.neighbour[1] += v == -cacheColour ? change : 0;
+        for (int r = 0; r < 3; ++r) {
+            const int first = p + (r - 1) * PADDED_STRIDE - 1;
+            uint32_t counts, values;
+            std::memcpy(&counts, cache.blockFilled + first, sizeof counts);
+            std::memcpy(&values, cache.cells + first, sizeof values);
+            // A stone's byte (+1 or -1) is odd, an empty cell's or WALL's even.
+            for (uint32_t stones = values & BLOCK_ROW[r]; stones != 0; stones &= stones - 1) {
+                const int b = std::countr_zero(stones) / 8;
+                const int k = int(counts >> (8 * b) & 0xFF) + 1; // with the stone's own cell
+                cache.neighbour[planeOfCache(cache.cells[first + b], cacheColour)] +=
+                    NEIGHBOUR_VALUES[k + filledChange] - NEIGHBOUR_VALUES[k];
+            }
+            // Counts stay within 0..9 (WALL cells' below 9), so no byte carries.
+            counts = filledChange > 0 ? counts + BLOCK_ROW[r] : counts - BLOCK_ROW[r];
+            std::memcpy(cache.blockFilled + first, &counts, sizeof counts);
         }
     }
     const int k = cache.blockFilled[p] + 1;
@@ -262,151 +315,91 @@ void setUpWindow(EvaluationCache& cache, int n) {
                 int line, position;
                 lineOfCell(d, i, j, line, position);
                 cache.lineOutside[d][line] &= ~(1u << position);
+                const uint64_t first = uint64_t(std::countr_zero(~cache.lineOutside[d][line]));
+                const uint64_t last = uint64_t(31 - std::countl_zero(~cache.lineOutside[d][line]));
+                cache.lineSpan[d][line] = (first | last << 5) << 40;
             }
         }
+    }
+    for (int j = 0; j < 16; ++j) {
+        cache.outsideColumns[0][j] = int8_t(j >= n ? -1 : 0);
+        cache.outsideColumns[1][j] = int8_t(j + 16 >= n ? -1 : 0);
     }
     cache.side = n;
 }
 
-// Cell (i, j) going from `before` to `after` in the line masks.
-inline void changeLineStones(EvaluationCache& cache, int i, int j, int32_t before, int32_t after,
-                             int cacheColour) {
-    for (int d = 0; d < DIRECTIONS; ++d) {
-        int line, position;
-        lineOfCell(d, i, j, line, position);
-        const uint32_t bit = 1u << position;
-        if (before != 0) cache.lineStones[d][planeOfCache(before, cacheColour)][line] ^= bit;
-        if (after != 0) cache.lineStones[d][planeOfCache(after, cacheColour)][line] ^= bit;
+// Classifies every stone of a line given as masks and fills its memo entry.
+[[gnu::noinline]] void fillLineMemo(LineMemoEntry& entry, uint64_t key, uint32_t own,
+                                    uint32_t other, uint32_t outside, int cacheColour) {
+    PackedCounts sums[2] = {};
+    for (uint32_t left = own; left != 0; left &= left - 1) {
+        const int32_t code =
+            classifyLineMasks(own, other | outside, std::countr_zero(left), cacheColour);
+        addCounts(sums[0], CODE_SUMS[codeByte(code)]);
     }
+    for (uint32_t left = other; left != 0; left &= left - 1) {
+        const int32_t code =
+            classifyLineMasks(other, own | outside, std::countr_zero(left), -cacheColour);
+        addCounts(sums[1], CODE_SUMS[codeByte(code)]);
+    }
+    entry.key = key;
+    entry.sums[0] = sums[0];
+    entry.sums[1] = sums[1];
 }
 
-// The stones of a line a walk from position p reaches, as a mask: on each
-// side the cells up to PATTERN_SIDE_MAX away, from the nearest on, holding
-// the colour of the first stone met, up to the first stone of the other
-// colour. own and other are the line's two colours.
-inline uint32_t reachedStones(uint32_t own, uint32_t other, int p) {
-    constexpr uint32_t SIDE = (1u << PATTERN_SIDE_MAX) - 1;
-    uint32_t reached = 0;
-    // Ahead: positions p + 1.. as bits 0.., the nearest lowest.
-    const uint32_t aheadOwn = (own >> (p + 1)) & SIDE, aheadOther = (other >> (p + 1)) & SIDE;
-    if ((aheadOwn | aheadOther) != 0) {
-        const uint32_t first = (aheadOwn | aheadOther) & (0u - (aheadOwn | aheadOther));
-        const uint32_t met = (first & aheadOwn) ? aheadOwn : aheadOther;
-        const uint32_t stop = (first & aheadOwn) ? aheadOther : aheadOwn;
-        const uint32_t before = stop != 0 ? (stop & (0u - stop)) - 1 : SIDE;
-        reached |= (met & before) << (p + 1);
-    }
-    // Behind: positions p - 5..p - 1 as bits 0..4, the nearest highest.
-    const int shift = PATTERN_SIDE_MAX;
-    const uint32_t behindOwn = ((own << shift) >> p) & SIDE,
-                   behindOther = ((other << shift) >> p) & SIDE;
-    if ((behindOwn | behindOther) != 0) {
-        const int nearest = std::bit_width(behindOwn | behindOther) - 1;
-        const bool ownFirst = (behindOwn >> nearest) & 1;
-        const uint32_t met = ownFirst ? behindOwn : behindOther;
-        const uint32_t stop = ownFirst ? behindOther : behindOwn;
-        const uint32_t beyond = (1u << std::bit_width(stop)) - 1;
-        reached |= ((met & ~beyond) << p) >> shift;
-    }
-    return reached;
-}
-
-// The code of a stone on plane's colour at position k of line `line` of
-// direction D, read from the line masks.
-template <int D>
-inline int32_t codeAlong(const EvaluationCache& cache, int line, int k, int plane,
-                         int cacheColour) {
-    const uint32_t own = cache.lineStones[D][plane][line];
-    const uint32_t blocked = cache.lineStones[D][1 - plane][line] | cache.lineOutside[D][line];
-    return classifyLineMasks(own, blocked, k, plane == 0 ? cacheColour : -cacheColour);
-}
-
-// The merged four codes of a stone on plane's colour at (i, j), as
-// classifyStoneLines gives them.
-inline uint32_t wordOfStone(const EvaluationCache& cache, int i, int j, int plane,
-                            int cacheColour) {
-    int line, k;
-    lineOfCell(0, i, j, line, k);
-    uint32_t word = uint32_t(codeAlong<0>(cache, line, k, plane, cacheColour));
-    lineOfCell(1, i, j, line, k);
-    word = word << 4 | uint32_t(codeAlong<1>(cache, line, k, plane, cacheColour));
-    lineOfCell(2, i, j, line, k);
-    word = word << 4 | uint32_t(codeAlong<2>(cache, line, k, plane, cacheColour));
-    lineOfCell(3, i, j, line, k);
-    return word << 4 | uint32_t(codeAlong<3>(cache, line, k, plane, cacheColour));
-}
-
-// Calls reclassify(D, cell, plane, code) for every stone a walk from (i, j)
-// along direction D reaches, with the stone's new code along D.
-template <int D, typename Reclassify>
-[[gnu::always_inline]] inline void reclassifyAlong(const EvaluationCache& cache, int i, int j,
-                                                   int cacheColour, Reclassify reclassify) {
-    int line, position;
-    lineOfCell(D, i, j, line, position);
-    const uint32_t own = cache.lineStones[D][0][line], other = cache.lineStones[D][1][line];
-    for (uint32_t left = reachedStones(own, other, position); left != 0; left &= left - 1) {
-        const int k = std::countr_zero(left);
-        const int plane = (own >> k) & 1 ? 0 : 1;
-        // Position k of the line as a cell.
-        const int qi = D == 0 ? i : D == 1 ? k : D == 2 ? line - k : line - (BOARD_STRIDE - 1) + k;
-        const int qj = D == 1 ? j : k;
-        reclassify(D, boardIndex(qi, qj), plane, codeAlong<D>(cache, line, k, plane, cacheColour));
-    }
+// The counts of line `line` of direction d along it, per colour, from the
+// memo or, the first time the line holds these stones, by classifying them.
+inline const PackedCounts* lineCounts(const EvaluationCache& cache, int d, int line,
+                                      uint64_t keyExtras, int cacheColour) {
+    const uint32_t own = cache.lineStones[d][0][line], other = cache.lineStones[d][1][line];
+    const uint64_t key =
+        own | uint64_t(other) << BOARD_STRIDE | cache.lineSpan[d][line] | keyExtras;
+    LineMemoEntry& entry = lineMemo[(key * 0x9E3779B97F4A7C15u) >> (64 - LINE_MEMO_BITS)];
+    if (entry.key != key)
+        fillLineMemo(entry, key, own, other, cache.lineOutside[d][line], cacheColour);
+    return entry.sums;
 }
 
 // Changes cell (i, j) of the cached position to `after` and brings everything
-// up to date, logging what it overwrites on the undo stack.
-void applyChange(EvaluationCache& cache, int i, int j, int32_t after, int cacheColour) {
-    const int idx = boardIndex(i, j);
+// up to date: the neighbour sums, and the four lines through the cell, whose
+// stones are the only ones whose codes the change can alter.
+[[gnu::noinline]] void applyChange(EvaluationCache& cache, int i, int j, int32_t after,
+                                   int cacheColour, uint64_t keyExtras) {
     const int p = paddedIndex(i, j);
     const int32_t before = cache.cells[p];
     EvaluationUndo& undo = cache.undo;
     EvaluationChange& change = undo.change[undo.top % UNDO_CAPACITY];
     ++undo.top;
     undo.count = std::min(undo.count + 1, UNDO_CAPACITY);
-    change.cell = uint16_t(idx);
+    change.i = uint8_t(i);
+    change.j = uint8_t(j);
     change.before = int8_t(before);
-    change.sums[0] = cache.sums[0];
-    change.sums[1] = cache.sums[1];
     change.neighbour[0] = cache.neighbour[0];
     change.neighbour[1] = cache.neighbour[1];
-    int logged = 0;
+    change.sums[0] = cache.sums[0];
+    change.sums[1] = cache.sums[1];
 
     changeNeighbours(cache, p, before, after, cacheColour);
-    if (before != 0) {
-        const int plane = planeOfCache(before, cacheColour);
-        takeWord(cache.sums[plane], cache.stoneWords[plane][idx]);
-    }
     cache.cells[p] = int8_t(after);
-    changeLineStones(cache, i, j, before, after, cacheColour);
-    if (after != 0) {
-        const int plane = planeOfCache(after, cacheColour);
-        uint32_t& word = cache.stoneWords[plane][idx];
-        change.loggedEntry[logged] = uint16_t(plane << 9 | idx);
-        change.loggedWord[logged++] = word;
-        word = wordOfStone(cache, i, j, plane, cacheColour);
-        addWord(cache.sums[plane], word);
+    // The four lines through the cell and its position on them, as lineOfCell numbers them.
+    const int lines[DIRECTIONS] = {i, j, i + j, i - j + BOARD_STRIDE - 1};
+    const uint32_t bit[DIRECTIONS] = {1u << j, 1u << i, 1u << j, 1u << j};
+    for (int d = 0; d < DIRECTIONS; ++d) {
+        uint32_t(&stones)[2][LINE_IDS] = cache.lineStones[d];
+        if (before != 0) stones[planeOfCache(before, cacheColour)][lines[d]] ^= bit[d];
+        if (after != 0) stones[planeOfCache(after, cacheColour)][lines[d]] ^= bit[d];
+        static constexpr PackedCounts NO_COUNTS[2] = {};
+        const PackedCounts* counts = (stones[0][lines[d]] | stones[1][lines[d]]) == 0
+                                         ? NO_COUNTS
+                                         : lineCounts(cache, d, lines[d], keyExtras, cacheColour);
+        PackedCounts(&kept)[2] = cache.lineSums[d][lines[d]];
+        for (int t = 0; t < 2; ++t) {
+            change.lineSums[d][t] = kept[t];
+            takeCounts(cache.sums[t], kept[t]);
+            addCounts(cache.sums[t], counts[t]);
+            kept[t] = counts[t];
+        }
     }
-    // A stone's codes read at most PATTERN_SIDE_MAX cells each way and stop
-    // at a stone of the other colour, so the stones reached as
-    // markChangedLines walks, for that many cells, are every stone whose
-    // codes the change can alter, each along the one line it shares with the
-    // cell: the words come out as a first classification's.
-    const auto reclassify = [&](int d, int at, int plane, int32_t code) {
-        uint32_t& word = cache.stoneWords[plane][at];
-        const uint32_t old = word;
-        change.loggedEntry[logged] = uint16_t(plane << 9 | at);
-        change.loggedWord[logged++] = old;
-        const int shift = 4 * (DIRECTIONS - 1 - d);
-        word = (old & ~(0xF000Fu << shift)) | uint32_t(code) << shift;
-        takeCode(cache.sums[plane], codeByte(old, d));
-        addCode(cache.sums[plane], codeByte(word, d));
-    };
-    reclassifyAlong<0>(cache, i, j, cacheColour, reclassify);
-    reclassifyAlong<1>(cache, i, j, cacheColour, reclassify);
-    reclassifyAlong<2>(cache, i, j, cacheColour, reclassify);
-    reclassifyAlong<3>(cache, i, j, cacheColour, reclassify);
-    change.logged = uint8_t(logged);
 }
 
 // Takes the latest change back: the cached position is then exactly the one
@@ -416,29 +409,49 @@ void undoChange(EvaluationCache& cache, int cacheColour) {
     --undo.top;
     --undo.count;
     const EvaluationChange& change = undo.change[undo.top % UNDO_CAPACITY];
-    const int idx = change.cell;
-    const int p = paddedIndex(idx / BOARD_STRIDE, idx % BOARD_STRIDE);
-    const int32_t after = cache.cells[p];
-    for (int k = 0; k < change.logged; ++k) {
-        const int entry = change.loggedEntry[k];
-        cache.stoneWords[entry >> 9][entry & 0x1FF] = change.loggedWord[k];
-    }
-    cache.sums[0] = change.sums[0];
-    cache.sums[1] = change.sums[1];
+    const int i = change.i, j = change.j;
+    const int p = paddedIndex(i, j);
+    const int32_t after = cache.cells[p], before = change.before;
+    cache.cells[p] = int8_t(before);
     cache.neighbour[0] = change.neighbour[0];
     cache.neighbour[1] = change.neighbour[1];
-    const int filledChange = int(change.before != 0) - int(after != 0);
-    for (const int offset : BLOCK_OFFSETS)
-        cache.blockFilled[p + offset] = uint8_t(cache.blockFilled[p + offset] + filledChange);
-    cache.cells[p] = change.before;
-    changeLineStones(cache, idx / BOARD_STRIDE, idx % BOARD_STRIDE, after, change.before,
-                     cacheColour);
+    cache.sums[0] = change.sums[0];
+    cache.sums[1] = change.sums[1];
+    const int filledChange = int(before != 0) - int(after != 0);
+    if (filledChange != 0) {
+        for (int r = 0; r < 3; ++r) {
+            const int first = p + (r - 1) * PADDED_STRIDE - 1;
+            uint32_t counts;
+            std::memcpy(&counts, cache.blockFilled + first, sizeof counts);
+            counts = filledChange > 0 ? counts + BLOCK_ROW[r] : counts - BLOCK_ROW[r];
+            std::memcpy(cache.blockFilled + first, &counts, sizeof counts);
+        }
+    }
+    const int lines[DIRECTIONS] = {i, j, i + j, i - j + BOARD_STRIDE - 1};
+    const uint32_t bit[DIRECTIONS] = {1u << j, 1u << i, 1u << j, 1u << j};
+    for (int d = 0; d < DIRECTIONS; ++d) {
+        uint32_t(&stones)[2][LINE_IDS] = cache.lineStones[d];
+        if (after != 0) stones[planeOfCache(after, cacheColour)][lines[d]] ^= bit[d];
+        if (before != 0) stones[planeOfCache(before, cacheColour)][lines[d]] ^= bit[d];
+        cache.lineSums[d][lines[d]][0] = change.lineSums[d][0];
+        cache.lineSums[d][lines[d]][1] = change.lineSums[d][1];
+    }
+}
+
+// The normalised totals and the neighbour sums of the cached position.
+void finishTotals(const EvaluationCache& cache, LineEval& eval) {
+    for (int t = 0; t < 2; ++t) {
+        unpackCounts(cache.sums[t], eval.totals[t].counts);
+        normalise(eval.totals[t]);
+        eval.neighbour[t] = cache.neighbour[t];
+    }
 }
 
 } // namespace
 
 void clearEvaluationCaches() {
     std::memset(&evaluationCache, 0, sizeof evaluationCache);
+    std::memset(lineMemo, 0, sizeof lineMemo);
 }
 
 void markChangedLines(const Board& board, uint8_t marked[BOARD_CELLS]) {
@@ -461,41 +474,39 @@ void updatePatternTotals(LineEval& eval, int cacheColour, int placedColour) {
     const int32_t* cells = eval.board->cells;
     // The cache describes a window of one side; another side starts afresh.
     if (cache.side != n) {
-        clearEvaluationCaches();
+        std::memset(&cache, 0, sizeof cache);
         setUpWindow(cache, n);
     }
+    const uint64_t keyExtras =
+        uint64_t(exactFive) << 50 | uint64_t(renjuRule) << 51 | uint64_t(cacheColour == 1) << 52;
 
     uint32_t changed[BOARD_STRIDE];
-    uint32_t changedRows = 0;
-    for (int i = 0; i < n; ++i) {
-        changed[i] = changedColumns(cells + boardIndex(i, 0), cache.cells + paddedIndex(i, 0), n);
-        if (changed[i] != 0) changedRows |= 1u << i;
-    }
-
+    uint32_t changedRows =
+        n > 16 ? findChanges<true>(cells, cache.cells, cache.outsideColumns, n, changed)
+               : findChanges<false>(cells, cache.cells, cache.outsideColumns, n, changed);
     if (changedRows != 0) {
         // Changes the Board has taken back are undone, latest first, while
         // they last: each leaves the cache exactly as before that change.
         EvaluationUndo& undo = cache.undo;
         while (undo.count > 0) {
             const EvaluationChange& latest = undo.change[(undo.top - 1) % UNDO_CAPACITY];
-            if (cells[latest.cell] != latest.before) break;
-            const int i = latest.cell / BOARD_STRIDE;
-            changed[i] &= ~(1u << (latest.cell % BOARD_STRIDE));
-            if (changed[i] == 0) changedRows &= ~(1u << i);
+            if (cells[boardIndex(latest.i, latest.j)] != latest.before) break;
+            changed[latest.i] &= ~(1u << latest.j);
+            if (changed[latest.i] == 0) changedRows &= ~(1u << latest.i);
             undoChange(cache, cacheColour);
         }
         // The rest one cell at a time: stones taken away, then stones of the
         // other colour, then those of placedColour.
         int later[2][BOARD_CELLS];
         int laterCount[2] = {0, 0};
-        for (uint32_t left = changedRows; left != 0; left &= left - 1) {
-            const int i = std::countr_zero(left);
+        for (; changedRows != 0; changedRows &= changedRows - 1) {
+            const int i = std::countr_zero(changedRows);
             for (uint32_t columns = changed[i]; columns != 0; columns &= columns - 1) {
                 const int j = std::countr_zero(columns);
                 const int32_t v = cells[boardIndex(i, j)];
-                if (v == 0)
-                    applyChange(cache, i, j, 0, cacheColour);
-                else {
+                if (v == 0) {
+                    applyChange(cache, i, j, 0, cacheColour, keyExtras);
+                } else {
                     const int t = v == placedColour ? 1 : 0;
                     later[t][laterCount[t]++] = boardIndex(i, j);
                 }
@@ -504,16 +515,12 @@ void updatePatternTotals(LineEval& eval, int cacheColour, int placedColour) {
         for (int t = 0; t < 2; ++t) {
             for (int k = 0; k < laterCount[t]; ++k) {
                 const int idx = later[t][k];
-                applyChange(cache, idx / BOARD_STRIDE, idx % BOARD_STRIDE, cells[idx], cacheColour);
+                applyChange(cache, idx / BOARD_STRIDE, idx % BOARD_STRIDE, cells[idx], cacheColour,
+                            keyExtras);
             }
         }
     }
-
-    for (int t = 0; t < 2; ++t) {
-        unpackCounts(cache.sums[t], eval.totals[t].counts);
-        normalise(eval.totals[t]);
-        eval.neighbour[t] = cache.neighbour[t];
-    }
+    finishTotals(cache, eval);
 }
 
 int neighbourScoreOfRows(const uint32_t sideRows[], const uint32_t otherRows[]) {

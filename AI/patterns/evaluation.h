@@ -1,11 +1,10 @@
 // Static evaluation of a search position from the line patterns of every
-// stone, with pattern codes cached per stone and the colours' totals kept
-// up to date from the cells that changed. Owns evaluationCache; the move
-// request clears it, the alpha-beta search calls evaluate at leaves.
+// stone, with the colours' totals kept up to date line by line from the cells
+// that changed. Owns evaluationCache and lineMemo; the move request clears
+// them, the alpha-beta search calls evaluate at leaves.
 #pragma once
 #include "AI/board.h"
 #include "AI/patterns/boardLines.h"
-#include "AI/patterns/patternTable.h"
 
 #include <cstdint>
 
@@ -91,17 +90,14 @@ inline void lineOfCell(int d, int i, int j, int& line, int& position) {
 }
 
 // One cell's change as the evaluation applied it, kept so that it can be
-// taken back: the cell, its value before, the sums before, and every
-// stoneWords entry the change overwrote (plane << 9 | cell, old word).
-constexpr int CHANGE_LOG_MAX = 1 + 8 * PATTERN_SIDE_MAX; // the cell and five cells each way
+// taken back: the cell, its value before, and the sums and the four lines'
+// counts before.
 struct EvaluationChange {
-    uint16_t cell; // Board index
+    uint8_t i, j;
     int8_t before;
-    uint8_t logged;
-    PackedCounts sums[2];
     int32_t neighbour[2];
-    uint16_t loggedEntry[CHANGE_LOG_MAX];
-    uint32_t loggedWord[CHANGE_LOG_MAX];
+    PackedCounts sums[2];
+    PackedCounts lineSums[DIRECTIONS][2];
 };
 
 // The changes that led to the cached position, the latest on top; past the
@@ -117,24 +113,30 @@ struct EvaluationUndo {
 // Everything the evaluation keeps between two calls of one move search; index
 // 0 stands for the cache colour, 1 for the opposite colour. Describes the
 // position of the previous call, which the evaluation reaches from the one
-// before by changing one cell at a time in its own copy of the cells.
+// before by changing one cell at a time. A colour's sums are kept per line:
+// the codes of a line's stones along it depend on nothing but the line's
+// masks.
 struct EvaluationCache {
-    // The window's cells as they were, as padded bytes, and WALL round it.
-    int8_t cells[PADDED_CELLS];
+    // The window's cells as they were, as padded bytes, and WALL round it;
+    // the spare byte at the end lets a 3 x 3 block be read four bytes a row.
+    int8_t cells[PADDED_CELLS + 1];
     // Per padded cell, the cells of its 3 x 3 block other than itself that
     // lie outside the window or are occupied.
-    uint8_t blockFilled[PADDED_CELLS];
-    int side; // the window side cells and blockFilled were set up for, 0 none
+    uint8_t blockFilled[PADDED_CELLS + 1];
+    int side; // the window side everything was set up for, 0 none
+    // All ones for the columns of a row from the window's side on: columns
+    // 0..15, then 16..19.
+    int8_t outsideColumns[2][16];
     // Each line's stones as masks, bit k for line position k: by direction
     // and colour, lines and positions as lineOfCell numbers them.
     uint32_t lineStones[DIRECTIONS][2][LINE_IDS];
-    // Each line's positions outside the window, as the same masks.
+    // Each line's positions outside the window, as the same masks, and the
+    // line's first and last window positions as the memo's keys hold them.
     uint32_t lineOutside[DIRECTIONS][LINE_IDS];
-    // Each stone's merged four codes (direction 0 highest), so that a stone
-    // reached along one line is read again along that line only; an entry
-    // means something only while its cell holds a stone of that colour.
-    uint32_t stoneWords[2][BOARD_CELLS];
-    // Every stone's counts summed, as stoneWords has them.
+    uint64_t lineSpan[DIRECTIONS][LINE_IDS];
+    // The counts of each line's stones along it, per colour.
+    PackedCounts lineSums[DIRECTIONS][LINE_IDS][2];
+    // Every line's lineSums added up: every stone's counts summed.
     PackedCounts sums[2];
     // Every stone's neighbour value summed, as neighbourScore counts it for
     // the stone's own colour.
@@ -143,21 +145,37 @@ struct EvaluationCache {
 };
 extern EvaluationCache evaluationCache;
 
-// Zeroes evaluationCache; called before every move search.
+// A memo of line counts by the line's contents: key bits 0-19 the stones of
+// the cache colour, 20-39 those of the other colour, 40-49 the first and last
+// window positions (five bits each), 50 exact five, 51 Renju, 52 a cache
+// colour of +1. A key is never 0, so an empty slot matches nothing. Cleared
+// with the caches; its contents never change a result, only how often a line
+// is classified.
+struct LineMemoEntry {
+    uint64_t key;
+    PackedCounts sums[2];
+};
+constexpr int LINE_MEMO_BITS = 12;
+constexpr uint32_t LINE_MEMO_SLOTS = 1u << LINE_MEMO_BITS;
+extern LineMemoEntry lineMemo[LINE_MEMO_SLOTS];
+
+// Zeroes evaluationCache and lineMemo; called before every move search.
 void clearEvaluationCaches();
 
 // Marks every window cell whose stone may see a cell that changed since the
 // previous evaluation (the changed cells themselves included). A mark is
 // non-zero: bit d for each line direction d along which a walk reached the
-// cell, bit 4 for a cell that changed itself.
+// cell, bit 4 for a cell that changed itself. The evaluation itself needs no
+// marks: it rereads the four lines of each changed cell, which hold all of
+// these stones.
 void markChangedLines(const Board& board, uint8_t marked[BOARD_CELLS]);
 
 // Brings evaluationCache up to date with eval.board and fills eval.totals
 // and eval.neighbour for cacheColour (first) and -cacheColour. Changes of the
-// previous calls that the Board has taken back are undone first; the cells
-// still to change are then applied one by one, those holding a stone of
-// placedColour (the stone just placed, 0 for none) last, so that they are the
-// first to be undone.
+// previous calls that the Board has taken back are undone first, latest
+// first; the cells still to change are then applied one by one, those holding
+// a stone of placedColour (the stone just placed, 0 for none) last, so that
+// they are the first to be undone.
 void updatePatternTotals(LineEval& eval, int cacheColour, int placedColour = 0);
 
 // The neighbour score of the position for `side`, not yet weighted.
