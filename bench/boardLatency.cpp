@@ -1,0 +1,228 @@
+// The board's own delays, measured through a real vorlix-board and the stand-in engine:
+// from sending a person's move (POST) to the engine receiving its TURN line, and from the
+// engine writing its move line to the `state` event reaching an event-stream client. The
+// stand-in writes the CLOCK_MONOTONIC times it read TURN and wrote its move as MESSAGE
+// lines; this program reads the same clock. Prints the median, 99th percentile and maximum.
+//
+//   vorlix-board-latency [MOVES]   (default 200)
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <condition_variable>
+#include <csignal>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+using nlohmann::json;
+
+namespace {
+
+constexpr int BOARD_SIZE = 20;
+constexpr double TURN_TARGET_MS = 5, STATE_TARGET_MS = 20;
+
+long long monotonicNs() {
+    timespec t;
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+// The board process with the stamping stand-in as its only engine; its port from its first line.
+struct Board {
+    pid_t pid = -1;
+    int port = -1;
+
+    Board() {
+        int out[2];
+        if (pipe(out) != 0) return;
+        const std::string engine =
+            std::string("--engine=stamp=") + STAND_IN_ENGINE + " --stamp --stride";
+        pid = fork();
+        if (pid == 0) {
+            dup2(out[1], STDOUT_FILENO);
+            close(out[0]);
+            execl(VORLIX_BOARD, VORLIX_BOARD, "--port", "0", engine.c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(out[1]);
+        std::string line;
+        pollfd p{out[0], POLLIN, 0};
+        char buffer[256];
+        while (line.find('\n') == std::string::npos && poll(&p, 1, 10000) > 0) {
+            const ssize_t n = read(out[0], buffer, sizeof buffer);
+            if (n <= 0) break;
+            line.append(buffer, static_cast<std::size_t>(n));
+        }
+        close(out[0]);
+        const std::size_t colon = line.rfind(':');
+        if (colon != std::string::npos) port = std::atoi(line.c_str() + colon + 1);
+    }
+    ~Board() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// One game's event stream, each event kept with the time it arrived.
+class Stream {
+  public:
+    struct Event {
+        std::string name;
+        json data;
+        long long arrivedNs;
+    };
+
+    Stream(int port, const std::string& id) : client_("127.0.0.1", port) {
+        client_.set_read_timeout(60, 0);
+        thread_ = std::thread([this, path = "/api/games/" + id + "/events"] {
+            client_.Get(path.c_str(), [this](const char* data, std::size_t size) {
+                const long long now = monotonicNs();
+                std::lock_guard lock(mutex_);
+                pending_.append(data, size);
+                std::size_t end;
+                while ((end = pending_.find("\n\n")) != std::string::npos) {
+                    const std::string text = pending_.substr(0, end);
+                    pending_.erase(0, end + 2);
+                    const std::size_t name = text.find("event: "), body = text.find("data: ");
+                    if (name == std::string::npos || body == std::string::npos) continue;
+                    events_.push_back({text.substr(name + 7, text.find('\n', name) - name - 7),
+                                       json::parse(text.substr(body + 6), nullptr, false), now});
+                }
+                changed_.notify_all();
+                return true;
+            });
+        });
+    }
+    ~Stream() {
+        client_.stop();
+        thread_.join();
+    }
+
+    // The first event from `from` on that satisfies `want`; its index in `at`.
+    template <class Want> const Event* waitFor(std::size_t from, Want want, std::size_t& at) {
+        std::unique_lock lock(mutex_);
+        const Event* found = nullptr;
+        changed_.wait_for(lock, std::chrono::seconds(10), [&] {
+            for (std::size_t k = from; k < events_.size(); ++k)
+                if (want(events_[k])) {
+                    found = &events_[k];
+                    at = k;
+                    return true;
+                }
+            return false;
+        });
+        return found;
+    }
+
+  private:
+    httplib::Client client_;
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::string pending_;
+    std::deque<Event> events_; // a deque: references stay valid as it grows
+};
+
+long long stampOf(const json& line, const std::string& key) {
+    const std::string text = line.value("text", "");
+    const std::string prefix = "MESSAGE " + key + "=";
+    return text.starts_with(prefix) ? std::stoll(text.substr(prefix.size())) : -1;
+}
+
+void printFigures(const char* what, std::vector<double> ms, double target) {
+    std::sort(ms.begin(), ms.end());
+    const double median = ms[ms.size() / 2], p99 = ms[ms.size() * 99 / 100], max = ms.back();
+    std::printf("%-32s median %6.3f ms   p99 %6.3f ms   max %6.3f ms   (target <= %.0f ms: %s)\n",
+                what, median, p99, max, target, max <= target ? "met" : "missed");
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    const int wanted = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
+    Board board;
+    if (board.port < 0) {
+        std::fprintf(stderr, "vorlix-board did not start\n");
+        return 1;
+    }
+    httplib::Client api("127.0.0.1", board.port);
+    api.set_tcp_nodelay(true);
+    api.set_keep_alive(true); // as a browser does
+    std::vector<double> toTurn, toState;
+    int personCell = 0;
+    while (static_cast<int>(toTurn.size()) < wanted) {
+        const auto created = api.Post("/api/games", R"({"size":20,"white":"stamp","turnMs":5000})",
+                                      "application/json");
+        if (!created || created->status != 201) return std::fprintf(stderr, "no game\n"), 1;
+        const std::string id = json::parse(created->body)["id"];
+        Stream stream(board.port, id);
+        std::size_t at = 0;
+        // The engine's OK first (in a line event, or in the lines of a state sent before the
+        // stream opened), so that no sample waits for the engine's start.
+        const auto ready = [](const Stream::Event& e) {
+            if (e.name == "line") return e.data["text"] == "OK";
+            for (const json& line : e.data["lines"])
+                if (line["text"] == "OK") return true;
+            return false;
+        };
+        if (!stream.waitFor(0, ready, at))
+            return std::fprintf(stderr, "the engine did not start\n"), 1;
+        std::vector<bool> taken(BOARD_SIZE * BOARD_SIZE, false);
+        bool over = false;
+        while (!over && static_cast<int>(toTurn.size()) < wanted) {
+            int cell;
+            do cell = (personCell++ * 53 + 11) % (BOARD_SIZE * BOARD_SIZE);
+            while (taken[static_cast<std::size_t>(cell)]);
+            const std::string move = R"({"x":)" + std::to_string(cell % BOARD_SIZE) + R"(,"y":)" +
+                                     std::to_string(cell / BOARD_SIZE) + "}";
+            const long long posted = monotonicNs();
+            const auto r =
+                api.Post(("/api/games/" + id + "/moves").c_str(), move, "application/json");
+            if (!r || r->status != 200) return std::fprintf(stderr, "move refused\n"), 1;
+            if (json::parse(r->body)["status"] == "over") break; // the person made five
+            const auto* got = stream.waitFor(
+                at,
+                [](const Stream::Event& e) {
+                    return e.name == "line" && stampOf(e.data, "got") > 0;
+                },
+                at);
+            const auto* sent = stream.waitFor(
+                at,
+                [](const Stream::Event& e) {
+                    return e.name == "line" && stampOf(e.data, "sent") > 0;
+                },
+                at);
+            if (!got || !sent) return std::fprintf(stderr, "no stamps from the engine\n"), 1;
+            const long long gotNs = stampOf(got->data, "got"), sentNs = stampOf(sent->data, "sent");
+            const auto* state = stream.waitFor(
+                at,
+                [](const Stream::Event& e) {
+                    return e.name == "state" && e.data["thinking"].is_null();
+                },
+                at);
+            if (!state) return std::fprintf(stderr, "no state after the engine's move\n"), 1;
+            toTurn.push_back((gotNs - posted) / 1e6);
+            toState.push_back((state->arrivedNs - sentNs) / 1e6);
+            for (const json& m : state->data["moves"])
+                taken[static_cast<std::size_t>(m[1].get<int>() * BOARD_SIZE + m[0].get<int>())] =
+                    true;
+            over = state->data["status"] == "over";
+        }
+        api.Delete(("/api/games/" + id).c_str());
+    }
+    std::printf("%zu moves on a %dx%d board\n", toTurn.size(), BOARD_SIZE, BOARD_SIZE);
+    printFigures("POST move -> engine reads TURN", toTurn, TURN_TARGET_MS);
+    printFigures("engine's move -> state event", toState, STATE_TARGET_MS);
+    return 0;
+}

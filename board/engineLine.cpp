@@ -1,0 +1,105 @@
+#include "board/engineLine.h"
+
+#include <cctype>
+#include <charconv>
+
+namespace board {
+
+namespace {
+
+std::string_view trim(std::string_view s) {
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+    return s;
+}
+
+std::string upper(std::string_view s) {
+    std::string u(s);
+    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return u;
+}
+
+std::string_view firstWord(std::string_view line) {
+    line = trim(line);
+    std::size_t end = 0;
+    while (end < line.size() && !std::isspace(static_cast<unsigned char>(line[end]))) ++end;
+    return line.substr(0, end);
+}
+
+std::optional<int> parseInt(std::string_view s) {
+    s = trim(s);
+    int value = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (ec != std::errc() || end != s.data() + s.size() || s.empty()) return std::nullopt;
+    return value;
+}
+
+// The leading integer of a value such as "506ms" or "-35", or nothing.
+std::optional<long long> leadingNumber(std::string_view s) {
+    long long value = 0;
+    const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
+    if (ec != std::errc() || end == s.data()) return std::nullopt;
+    return value;
+}
+
+const std::string* findValue(const LineInfo& info, std::string_view key) {
+    for (const auto& [k, v] : info)
+        if (k == key) return &v;
+    return nullptr;
+}
+
+} // namespace
+
+LineKind lineKind(std::string_view line) {
+    const std::string word = upper(firstWord(line));
+    if (word == "OK") return LineKind::ok;
+    if (word == "MESSAGE") return LineKind::message;
+    if (word == "ERROR") return LineKind::error;
+    if (word == "DEBUG" || word == "UNKNOWN" || word == "SUGGEST") return LineKind::notice;
+    return LineKind::other;
+}
+
+std::optional<Move> parseMoveLine(std::string_view line) {
+    const std::size_t comma = line.find(',');
+    if (comma == std::string_view::npos) return std::nullopt;
+    const auto x = parseInt(line.substr(0, comma));
+    const auto y = parseInt(line.substr(comma + 1));
+    if (!x || !y) return std::nullopt;
+    return Move{*x, *y};
+}
+
+LineInfo lineInfo(std::string_view line) {
+    LineInfo info;
+    line = trim(line);
+    if (lineKind(line) != LineKind::message) return info;
+    std::string_view rest = line.substr(firstWord(line).size());
+    while (!rest.empty()) {
+        const std::size_t comma = rest.find(',');
+        const std::string_view piece = rest.substr(0, comma);
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        const std::size_t eq = piece.find('=');
+        if (eq == std::string_view::npos) continue;
+        std::string key(trim(piece.substr(0, eq)));
+        if (key.empty()) continue;
+        for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        info.emplace_back(std::move(key), std::string(trim(piece.substr(eq + 1))));
+    }
+    return info;
+}
+
+std::optional<Report> reportFromInfo(const LineInfo& info) {
+    const std::string* nodes = findValue(info, "nodes");
+    const std::string* depth = findValue(info, "depth");
+    const std::string* eval = findValue(info, "evaluation");
+    if (!eval) eval = findValue(info, "eval");
+    if (!nodes && !depth && !eval) return std::nullopt;
+    Report r;
+    if (eval) r.eval = leadingNumber(*eval);
+    if (nodes) r.nodes = leadingNumber(*nodes);
+    if (depth) r.depth = *depth;
+    if (const std::string* speed = findValue(info, "speed")) r.speed = leadingNumber(*speed);
+    if (const std::string* time = findValue(info, "time")) r.timeMs = leadingNumber(*time);
+    return r;
+}
+
+} // namespace board

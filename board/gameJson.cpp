@@ -1,0 +1,116 @@
+#include "board/gameJson.h"
+
+#include "board/record.h"
+
+#include <algorithm>
+
+namespace board {
+
+namespace {
+
+using nlohmann::json;
+
+json movesArray(const std::vector<Move>& moves) {
+    json a = json::array();
+    for (const Move& m : moves) a.push_back({m.x, m.y});
+    return a;
+}
+
+json optionalNumber(const std::optional<long long>& n) {
+    return n ? json(*n) : json(nullptr);
+}
+
+json reportObject(const Report& r) {
+    return {{"side", colourName(r.side)},
+            {"ply", r.ply},
+            {"eval", optionalNumber(r.eval)},
+            {"depth", r.depth.empty() ? json(nullptr) : json(r.depth)},
+            {"nodes", optionalNumber(r.nodes)},
+            {"speed", optionalNumber(r.speed)},
+            {"timeMs", optionalNumber(r.timeMs)}};
+}
+
+json winnerValue(Result r) {
+    switch (r) {
+    case Result::blackWins:
+        return "black";
+    case Result::whiteWins:
+        return "white";
+    case Result::draw:
+        return "draw";
+    case Result::none:
+        break;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+json lineObject(const EngineLine& line) {
+    json info = json::object();
+    for (const auto& [key, value] : line.info) info[key] = value;
+    return {
+        {"side", colourName(line.side)}, {"ply", line.ply}, {"text", line.text}, {"info", info}};
+}
+
+std::string gameObjectText(const MatchRecord& r, Clock::time_point now) {
+    const Game& g = r.game;
+    const bool over = isOver(g);
+    const long long elapsed =
+        over ? 0 : std::chrono::duration_cast<std::chrono::milliseconds>(now - r.turnStart).count();
+    json clocks = {{"black", nullptr}, {"white", nullptr}};
+    if (r.setup.matchMs > 0) {
+        for (Colour c : {Colour::black, Colour::white}) {
+            long long left = r.clocks[sideIndex(c)];
+            if (!over && toMove(g) == c) left -= elapsed;
+            clocks[colourName(c)] = std::max(0LL, left);
+        }
+    }
+    json forbidden = json::array();
+    for (const auto& [m, why] : r.forbidden)
+        forbidden.push_back({{"x", m.x}, {"y", m.y}, {"reason", why}});
+    json reports = json::array();
+    for (const Report& report : r.reports) reports.push_back(reportObject(report));
+    const json object = {
+        {"id", r.id},
+        {"size", g.size},
+        {"rule", ruleName(g.rule)},
+        {"turnMs", r.setup.turnMs},
+        {"matchMs", r.setup.matchMs},
+        {"black", r.setup.players[0]},
+        {"white", r.setup.players[1]},
+        {"moves", movesArray(g.moves)},
+        {"moveMs", r.moveMs},
+        {"toMove", over ? json(nullptr) : json(colourName(toMove(g)))},
+        {"status", over ? "over" : "playing"},
+        {"winner", winnerValue(g.result)},
+        {"reason", g.reason},
+        {"winLine", movesArray(g.winLine)},
+        {"thinking", r.thinking ? json(colourName(*r.thinking)) : json(nullptr)},
+        {"turnElapsedMs", elapsed},
+        {"clocks", clocks},
+        {"forbidden", forbidden},
+        {"canUndo", r.canUndo},
+        {"reports", reports},
+        {"record", {{"moveList", r.moveList}, {"sgf", r.sgf}}},
+    };
+    std::string text = jsonText(object);
+    text.pop_back(); // the closing brace: the lines follow
+    text += ",\"lines\":[";
+    for (std::size_t k = 0; k < r.lines.size(); ++k) {
+        if (k > 0) text += ',';
+        text += r.lines[k].json;
+    }
+    text += "]}";
+    return text;
+}
+
+json errorObject(const std::string& why) {
+    return {{"error", why}};
+}
+
+std::string jsonText(const json& value) {
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+} // namespace board

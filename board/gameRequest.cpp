@@ -1,0 +1,159 @@
+#include "board/gameRequest.h"
+
+#include "board/record.h"
+
+#include <nlohmann/json.hpp>
+
+namespace board {
+
+namespace {
+
+using nlohmann::json;
+
+std::optional<int> integerField(const json& body, const char* key, long long low, long long high,
+                                int fallback, std::string& error) {
+    if (!body.contains(key)) return fallback;
+    const json& v = body[key];
+    if (!v.is_number_integer() || v.get<long long>() < low || v.get<long long>() > high) {
+        error = std::string(key) + " must be a whole number from " + std::to_string(low) + " to " +
+                std::to_string(high);
+        return std::nullopt;
+    }
+    return static_cast<int>(v.get<long long>());
+}
+
+std::optional<std::string> playerField(const json& body, const char* key,
+                                       const std::string& fallback,
+                                       const std::vector<EngineSpec>& engines, std::string& error) {
+    if (!body.contains(key)) return fallback;
+    const json& v = body[key];
+    if (v.is_string()) {
+        const std::string name = v.get<std::string>();
+        if (name == PERSON) return name;
+        for (const EngineSpec& e : engines)
+            if (e.name == name) return name;
+    }
+    std::string known = "\"person\"";
+    for (const EngineSpec& e : engines) known += ", \"" + e.name + "\"";
+    error = std::string(key) + " must be one of " + known;
+    return std::nullopt;
+}
+
+std::optional<std::vector<Move>> movesField(const json& v, std::string& error) {
+    std::vector<Move> moves;
+    if (!v.is_array() || v.size() > MAX_SIZE * MAX_SIZE) {
+        error = "moves must be a list of [x, y] pairs";
+        return std::nullopt;
+    }
+    for (const json& m : v) {
+        if (!m.is_array() || m.size() != 2 || !m[0].is_number_integer() ||
+            !m[1].is_number_integer() || m[0].get<long long>() < -1000 ||
+            m[0].get<long long>() > 1000 || m[1].get<long long>() < -1000 ||
+            m[1].get<long long>() > 1000) {
+            error = "moves must be a list of [x, y] pairs";
+            return std::nullopt;
+        }
+        moves.push_back({m[0].get<int>(), m[1].get<int>()});
+    }
+    return moves;
+}
+
+std::string commandOf(const std::string& player, const std::vector<EngineSpec>& engines) {
+    for (const EngineSpec& e : engines)
+        if (e.name == player) return e.command;
+    return "";
+}
+
+} // namespace
+
+std::optional<GameRequest> parseGameRequest(std::string_view text,
+                                            const std::vector<EngineSpec>& engines, int toleranceMs,
+                                            std::string& error) {
+    json body = text.find_first_not_of(" \t\r\n") == std::string_view::npos
+                    ? json::object()
+                    : json::parse(text, nullptr, false);
+    if (!body.is_object()) {
+        error = "the body must be a JSON object";
+        return std::nullopt;
+    }
+    GameRequest request;
+    MatchSetup& setup = request.setup;
+    auto size = integerField(body, "size", MIN_SIZE, MAX_SIZE, 15, error);
+    if (!size) return std::nullopt;
+    Rule rule = Rule::freestyle;
+    if (body.contains("rule")) {
+        const json& v = body["rule"];
+        const auto named = v.is_string() ? ruleFromName(v.get<std::string>()) : std::nullopt;
+        if (!named) {
+            error = "rule must be \"freestyle\", \"exact\" or \"renju\"";
+            return std::nullopt;
+        }
+        rule = *named;
+    }
+    const auto turnMs = integerField(body, "turnMs", 1, MAX_TURN_MS, DEFAULT_TURN_MS, error);
+    if (!turnMs) return std::nullopt;
+    const auto matchMs = integerField(body, "matchMs", 0, MAX_MATCH_MS, 0, error);
+    if (!matchMs) return std::nullopt;
+    const std::string firstEngine = engines.empty() ? PERSON : engines.front().name;
+    const auto black = playerField(body, "black", PERSON, engines, error);
+    if (!black) return std::nullopt;
+    const auto white = playerField(body, "white", firstEngine, engines, error);
+    if (!white) return std::nullopt;
+
+    std::vector<Move> moves;
+    if (body.contains("moves") && body.contains("record")) {
+        error = "give moves or record, not both";
+        return std::nullopt;
+    }
+    if (body.contains("moves")) {
+        auto given = movesField(body["moves"], error);
+        if (!given) return std::nullopt;
+        moves = std::move(*given);
+    } else if (body.contains("record")) {
+        if (!body["record"].is_string()) {
+            error = "record must be the text of a move list or an SGF game";
+            return std::nullopt;
+        }
+        std::string why;
+        auto imported = parseRecord(body["record"].get<std::string>(), why);
+        if (!imported) {
+            error = "the record cannot be read: " + why;
+            return std::nullopt;
+        }
+        if (imported->size) {
+            if (*imported->size < MIN_SIZE || *imported->size > MAX_SIZE) {
+                error = "the record's board size must be from 5 to 20";
+                return std::nullopt;
+            }
+            size = imported->size;
+        }
+        if (imported->rule) rule = *imported->rule;
+        moves = std::move(imported->moves);
+    }
+    std::string why;
+    request.game = replay(*size, rule, moves, why);
+    if (!why.empty()) {
+        error = "the moves do not replay: " + why;
+        return std::nullopt;
+    }
+    setup.turnMs = *turnMs;
+    setup.matchMs = *matchMs;
+    setup.players = {*black, *white};
+    setup.commands = {commandOf(*black, engines), commandOf(*white, engines)};
+    setup.toleranceMs = toleranceMs;
+    return request;
+}
+
+std::optional<Move> parseMoveRequest(std::string_view text, std::string& error) {
+    const json body = json::parse(text, nullptr, false);
+    if (!body.is_object() || !body.contains("x") || !body.contains("y") ||
+        !body["x"].is_number_integer() || !body["y"].is_number_integer() ||
+        body["x"].get<long long>() < -1000 || body["x"].get<long long>() > 1000 ||
+        body["y"].get<long long>() < -1000 || body["y"].get<long long>() > 1000) {
+        error = "the body must be {\"x\": column, \"y\": row} with whole numbers";
+        return std::nullopt;
+    }
+    return Move{body["x"].get<int>(), body["y"].get<int>()};
+}
+
+} // namespace board

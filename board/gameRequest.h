@@ -1,0 +1,33 @@
+// Reading the bodies of the API's requests: a new game (POST /api/games) and a move. Every
+// malformed value is refused with a sentence saying why. The server calls these.
+#pragma once
+#include "board/game.h"
+#include "board/match.h"
+#include "board/options.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace board {
+
+constexpr int DEFAULT_TURN_MS = 5000;
+constexpr int MAX_TURN_MS = 24 * 3600 * 1000;
+constexpr int MAX_MATCH_MS = 24 * 3600 * 1000; // one day
+
+struct GameRequest {
+    MatchSetup setup;
+    Game game; // the imported moves already played
+};
+
+// The game a POST /api/games body asks for; `engines` are the configured ones, the first is
+// the default white player. Nothing with `error` when the body is malformed.
+std::optional<GameRequest> parseGameRequest(std::string_view body,
+                                            const std::vector<EngineSpec>& engines, int toleranceMs,
+                                            std::string& error);
+
+// The cell of a {"x":7,"y":7} body, or nothing with `error`.
+std::optional<Move> parseMoveRequest(std::string_view body, std::string& error);
+
+} // namespace board

@@ -1,0 +1,398 @@
+#include "board/match.h"
+
+#include "board/gameJson.h"
+#include "board/record.h"
+
+#include <algorithm>
+
+namespace board {
+
+namespace {
+
+long long msSince(Clock::time_point start, Clock::time_point now) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
+}
+
+Colour colourOfMove(std::size_t index) {
+    return index % 2 == 0 ? Colour::black : Colour::white;
+}
+
+std::string cellText(Move m) {
+    return std::to_string(m.x) + "," + std::to_string(m.y);
+}
+
+} // namespace
+
+Match::Match(std::string id, MatchSetup setup, Game game) {
+    record_.id = std::move(id);
+    record_.setup = std::move(setup);
+    record_.game = std::move(game);
+    record_.moveMs.assign(record_.game.moves.size(), 0);
+    record_.clocks = {record_.setup.matchMs, record_.setup.matchMs};
+    record_.turnStart = Clock::now();
+    lastTouched_ = record_.turnStart;
+    changed();
+}
+
+Match::~Match() {
+    close();
+}
+
+void Match::begin() {
+    std::lock_guard lock(mutex_);
+    if (!isOver(record_.game))
+        for (Colour c : {Colour::black, Colour::white})
+            if (isEngine(c)) startEngine(c);
+    beginTurn();
+    changed();
+}
+
+bool Match::isEngine(Colour c) const {
+    return record_.setup.players[sideIndex(c)] != PERSON;
+}
+
+std::string Match::sideName(Colour c) const {
+    if (!isEngine(c)) return colourName(c);
+    return record_.setup.players[sideIndex(c)] + " (" + colourName(c) + ")";
+}
+
+// A new version of the state for the event streams, with the shown values brought up to date.
+void Match::changed() {
+    const Game& g = record_.game;
+    record_.forbidden = forbiddenCells(g);
+    record_.moveList = moveListText(g.moves);
+    record_.sgf = sgfText(g, record_.setup.players[0], record_.setup.players[1]);
+    record_.thinking.reset();
+    if (!isOver(g) && isEngine(toMove(g))) record_.thinking = toMove(g);
+    bool personMoved = false;
+    for (std::size_t k = 0; k < g.moves.size(); ++k)
+        if (!isEngine(colourOfMove(k))) personMoved = true;
+    record_.canUndo = personMoved && !record_.thinking;
+    ++stateVersion_;
+    changed_.notify_all();
+}
+
+void Match::startEngine(Colour c) {
+    if (isOver(record_.game)) return;
+    EngineSlot& s = slots_[sideIndex(c)];
+    const std::uint64_t generation = ++s.generation;
+    std::weak_ptr<Match> self = weak_from_this();
+    s.process = std::make_unique<EngineProcess>(
+        record_.setup.commands[sideIndex(c)],
+        [self, c, generation](std::string text) {
+            if (auto m = self.lock()) m->engineLine(c, generation, std::move(text));
+        },
+        [self, c, generation](int status) {
+            if (auto m = self.lock()) m->engineExited(c, generation, status);
+        });
+    s.known = -1;
+    if (!s.process->started()) {
+        s.process.reset();
+        s.phase = Phase::none;
+        lose(c, sideName(c) + " could not be started");
+        return;
+    }
+    s.phase = Phase::starting;
+    s.process->send("START " + std::to_string(record_.game.size));
+    runAt(Clock::now() + ENGINE_START_TIMEOUT, [self, c, generation] {
+        if (auto m = self.lock()) m->startTimedOut(c, generation);
+    });
+}
+
+void Match::endEngines() {
+    for (EngineSlot& s : slots_) {
+        if (s.process) s.process->end();
+        s.process.reset();
+        s.phase = Phase::none;
+        s.known = -1;
+        ++s.generation;
+    }
+}
+
+// The side to move starts its move: an engine is asked (once it has answered START), a
+// person's match clock starts running.
+void Match::beginTurn() {
+    ++turnSeq_;
+    record_.turnStart = Clock::now();
+    if (closed_) return;
+    if (isOver(record_.game)) {
+        endEngines();
+        return;
+    }
+    const Colour c = toMove(record_.game);
+    if (!isEngine(c)) {
+        if (clockRuns())
+            armTurnTimer(record_.turnStart +
+                         std::chrono::milliseconds(record_.clocks[sideIndex(c)]));
+        return;
+    }
+    EngineSlot& s = slots_[sideIndex(c)];
+    if (!s.process) startEngine(c);
+    if (s.phase == Phase::ready) askEngine(c);
+}
+
+void Match::askEngine(Colour c) {
+    EngineSlot& s = slots_[sideIndex(c)];
+    s.phase = Phase::thinking;
+    s.turnReport.reset();
+    record_.turnStart = Clock::now();
+    long long limit = record_.setup.turnMs;
+    if (clockRuns()) {
+        limit = std::min(limit, std::max(0LL, record_.clocks[sideIndex(c)]));
+        s.process->send("INFO time_left " + std::to_string(record_.clocks[sideIndex(c)]));
+    }
+    sendPosition(c);
+    armTurnTimer(record_.turnStart + std::chrono::milliseconds(limit + record_.setup.toleranceMs));
+}
+
+// BEGIN on an empty board, TURN when the engine holds every move but the opponent's last,
+// otherwise the whole position with BOARD.
+void Match::sendPosition(Colour c) {
+    EngineSlot& s = slots_[sideIndex(c)];
+    const std::vector<Move>& moves = record_.game.moves;
+    const int n = static_cast<int>(moves.size());
+    if (n == 0) {
+        s.process->send("BEGIN");
+    } else if (s.known == n - 1) {
+        s.process->send("TURN " + cellText(moves.back()));
+    } else {
+        std::string text = "BOARD\n";
+        for (int k = 0; k < n; ++k)
+            text += cellText(moves[k]) + (colourOfMove(k) == c ? ",1\n" : ",2\n");
+        text += "DONE";
+        s.process->send(text);
+    }
+    s.known = n;
+}
+
+void Match::armTurnTimer(Clock::time_point deadline) {
+    std::weak_ptr<Match> self = weak_from_this();
+    runAt(deadline, [self, seq = turnSeq_] {
+        if (auto m = self.lock()) m->turnTimedOut(seq);
+    });
+}
+
+void Match::lose(Colour c, std::string reason) {
+    if (isOver(record_.game)) return;
+    forfeit(record_.game, c, std::move(reason));
+    beginTurn(); // the game is over: the engines get END
+}
+
+void Match::turnTimedOut(std::uint64_t turnSeq) {
+    std::lock_guard lock(mutex_);
+    if (closed_ || turnSeq != turnSeq_ || isOver(record_.game)) return;
+    const Colour c = toMove(record_.game);
+    const long long elapsed = msSince(record_.turnStart, Clock::now());
+    if (isEngine(c))
+        lose(c, sideName(c) + " lost on time: no move after " + std::to_string(elapsed) + " ms");
+    else
+        lose(c, sideName(c) + " ran out of match time");
+    changed();
+}
+
+void Match::startTimedOut(Colour c, std::uint64_t generation) {
+    std::lock_guard lock(mutex_);
+    EngineSlot& s = slots_[sideIndex(c)];
+    if (closed_ || generation != s.generation || s.phase != Phase::starting) return;
+    lose(c, sideName(c) + " did not answer START");
+    changed();
+}
+
+void Match::engineLine(Colour c, std::uint64_t generation, std::string text) {
+    std::lock_guard lock(mutex_);
+    if (closed_) return;
+    const LineKind kind = lineKind(text);
+    EngineLine line{c, static_cast<int>(record_.game.moves.size()), text, lineInfo(text), ""};
+    line.json = jsonText(lineObject(line));
+    EngineSlot& s = slots_[sideIndex(c)];
+    const bool current = generation == s.generation;
+    if (current && s.phase == Phase::thinking && kind == LineKind::message)
+        if (auto report = reportFromInfo(line.info)) s.turnReport = report;
+    record_.lines.push_back(std::move(line));
+    if (record_.lines.size() > MAX_KEPT_LINES) {
+        record_.lines.pop_front();
+        ++record_.firstLineSeq;
+    }
+    changed_.notify_all();
+    if (!current) return;
+
+    if (s.phase == Phase::starting) {
+        if (kind == LineKind::ok) {
+            const MatchSetup& setup = record_.setup;
+            s.process->send("INFO timeout_turn " + std::to_string(setup.turnMs));
+            s.process->send("INFO timeout_match " + std::to_string(setup.matchMs));
+            s.process->send("INFO max_memory " + std::to_string(MAX_MEMORY_INFO));
+            s.process->send("INFO rule " + std::to_string(protocolRuleValue(record_.game.rule)));
+            s.phase = Phase::ready;
+            s.known = 0; // START empties the engine's record
+            if (!isOver(record_.game) && toMove(record_.game) == c) askEngine(c);
+            changed();
+        } else if (kind == LineKind::error) {
+            lose(c,
+                 sideName(c) + " refused START " + std::to_string(record_.game.size) + ": " + text);
+            changed();
+        }
+    } else if (s.phase == Phase::thinking && kind == LineKind::other) {
+        engineMoved(c, text);
+        changed();
+    }
+}
+
+void Match::engineMoved(Colour c, const std::string& text) {
+    EngineSlot& s = slots_[sideIndex(c)];
+    s.phase = Phase::ready;
+    const auto m = parseMoveLine(text);
+    if (!m) {
+        lose(c, sideName(c) + " answered \"" + text + "\", which is not a move");
+        return;
+    }
+    const long long elapsed = msSince(record_.turnStart, Clock::now());
+    long long limit = record_.setup.turnMs;
+    if (clockRuns()) limit = std::min(limit, record_.clocks[sideIndex(c)]);
+    if (elapsed > limit + record_.setup.toleranceMs) {
+        lose(c,
+             sideName(c) + " lost on time: its move came after " + std::to_string(elapsed) + " ms");
+        return;
+    }
+    const bool foul = !forbiddenReason(record_.game, *m).empty();
+    const std::string why = refusal(record_.game, *m);
+    if (!foul && !why.empty()) {
+        lose(c, sideName(c) + " played an illegal move: " + why);
+        return;
+    }
+    // A foul is played, so that the page shows the stone, and loses the game.
+    if (foul)
+        playFoul(record_.game, *m);
+    else
+        play(record_.game, *m);
+    record_.moveMs.push_back(elapsed);
+    record_.clocks[sideIndex(c)] -= elapsed;
+    if (s.turnReport) {
+        s.turnReport->side = c;
+        s.turnReport->ply = static_cast<int>(record_.game.moves.size());
+        record_.reports.push_back(*s.turnReport);
+    }
+    s.known = static_cast<int>(record_.game.moves.size());
+    lastTouched_ = Clock::now(); // a game whose engines play is in use
+    beginTurn();
+}
+
+void Match::engineExited(Colour c, std::uint64_t generation, int waitStatus) {
+    std::lock_guard lock(mutex_);
+    EngineSlot& s = slots_[sideIndex(c)];
+    if (closed_ || generation != s.generation) return;
+    s.process.reset();
+    s.phase = Phase::none;
+    s.known = -1;
+    lose(c, sideName(c) + " " + exitDescription(waitStatus));
+    changed();
+}
+
+Match::Outcome Match::playPersonMove(Move m) {
+    std::lock_guard lock(mutex_);
+    lastTouched_ = Clock::now();
+    Game& g = record_.game;
+    if (isOver(g)) return {409, "the game is over"};
+    const Colour c = toMove(g);
+    if (isEngine(c)) return {409, "it is " + sideName(c) + "'s turn"};
+    const std::string why = refusal(g, m);
+    if (!why.empty()) return {409, why};
+    const long long elapsed = msSince(record_.turnStart, Clock::now());
+    play(g, m);
+    record_.moveMs.push_back(elapsed);
+    record_.clocks[sideIndex(c)] -= elapsed;
+    beginTurn();
+    changed();
+    return {};
+}
+
+Match::Outcome Match::undo() {
+    std::lock_guard lock(mutex_);
+    lastTouched_ = Clock::now();
+    Game& g = record_.game;
+    if (!isOver(g) && isEngine(toMove(g))) return {409, "wait for the engine's move"};
+    std::size_t keep = g.moves.size();
+    while (keep > 0 && isEngine(colourOfMove(keep - 1))) --keep;
+    if (keep == 0) return {409, "there is no move of a person to take back"};
+    --keep;
+    while (g.moves.size() > keep) {
+        const std::size_t last = g.moves.size() - 1;
+        record_.clocks[sideIndex(colourOfMove(last))] += record_.moveMs[last];
+        record_.moveMs.pop_back();
+        takeBack(g);
+    }
+    std::erase_if(record_.reports, [&](const Report& r) { return r.ply > static_cast<int>(keep); });
+    for (Colour c : {Colour::black, Colour::white}) {
+        EngineSlot& s = slots_[sideIndex(c)];
+        s.known = -1;
+        if (isEngine(c) && !s.process) startEngine(c);
+    }
+    beginTurn();
+    changed();
+    return {};
+}
+
+void Match::close() {
+    std::lock_guard lock(mutex_);
+    if (closed_) return;
+    closed_ = true;
+    endEngines();
+    changed_.notify_all();
+}
+
+bool Match::closed() const {
+    std::lock_guard lock(mutex_);
+    return closed_;
+}
+
+bool Match::enginesRunning() const {
+    std::lock_guard lock(mutex_);
+    return std::any_of(slots_.begin(), slots_.end(),
+                       [](const EngineSlot& s) { return s.process != nullptr; });
+}
+
+bool Match::undoStartsEngines() const {
+    std::lock_guard lock(mutex_);
+    for (Colour c : {Colour::black, Colour::white})
+        if (isEngine(c) && !slots_[sideIndex(c)].process) return true;
+    return false;
+}
+
+void Match::touch() {
+    std::lock_guard lock(mutex_);
+    lastTouched_ = Clock::now();
+}
+
+Clock::time_point Match::lastTouched() const {
+    std::lock_guard lock(mutex_);
+    return lastTouched_;
+}
+
+std::string Match::gameObjectText() const {
+    std::lock_guard lock(mutex_);
+    return board::gameObjectText(record_, Clock::now());
+}
+
+Match::StreamCursor Match::newStreamCursor() const {
+    std::lock_guard lock(mutex_);
+    return {0, nextLineSeq()};
+}
+
+bool Match::nextEvents(StreamCursor& cursor, std::string& out, Clock::time_point until) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_until(lock, until, [&] {
+        return closed_ || cursor.stateVersion != stateVersion_ || cursor.nextLine < nextLineSeq();
+    });
+    if (closed_) return false;
+    for (std::uint64_t seq = std::max(cursor.nextLine, record_.firstLineSeq); seq < nextLineSeq();
+         ++seq)
+        out += "event: line\ndata: " + record_.lines[seq - record_.firstLineSeq].json + "\n\n";
+    cursor.nextLine = nextLineSeq();
+    if (cursor.stateVersion != stateVersion_) {
+        out += "event: state\ndata: " + board::gameObjectText(record_, Clock::now()) + "\n\n";
+        cursor.stateVersion = stateVersion_;
+    }
+    return true;
+}
+
+} // namespace board

@@ -1,0 +1,147 @@
+// One game the board runs, and the driving of its engines as a tournament manager does it:
+// START and the INFO lines, BEGIN / TURN / BOARD...DONE, the turn limit and match clocks, a
+// loss for an engine that breaks the rules or the protocol, END when the game is over or
+// closed. The game table creates one Match per game; HTTP handlers, the engines' reader threads
+// and the timer thread call it, every call under the match's one lock.
+#pragma once
+#include "board/engineLine.h"
+#include "board/engineProcess.h"
+#include "board/game.h"
+#include "board/timers.h"
+
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace board {
+
+constexpr std::size_t MAX_KEPT_LINES = 2000;
+constexpr auto ENGINE_START_TIMEOUT = std::chrono::seconds(10); // from START to its OK
+constexpr int MAX_MEMORY_INFO = 0;                              // INFO max_memory: no limit
+constexpr const char* PERSON = "person";
+
+struct MatchSetup {
+    int turnMs = 5000;
+    int matchMs = 0;                     // 0: no match clock
+    std::array<std::string, 2> players;  // by colour: PERSON or an engine's name
+    std::array<std::string, 2> commands; // the engine's command, empty for a person
+    int toleranceMs = 1000;              // added to the turn limit before a loss on time
+};
+
+// A line an engine wrote, with the stones on the board when it came.
+struct EngineLine {
+    Colour side = Colour::black;
+    int ply = 0;
+    std::string text;
+    LineInfo info;
+    std::string json; // its line object as JSON text, written once when it came
+};
+
+// Everything the game object shows; the match keeps it current.
+struct MatchRecord {
+    std::string id;
+    MatchSetup setup;
+    Game game;
+    std::vector<long long> moveMs;     // for each move, 0 for imported ones
+    std::optional<Colour> thinking;    // the side whose engine computes a move
+    Clock::time_point turnStart;       // when the awaited move's time began
+    std::array<long long, 2> clocks{}; // ms left on the match clock, by colour
+    std::vector<std::pair<Move, std::string>> forbidden;
+    bool canUndo = false;
+    std::deque<EngineLine> lines;   // the last MAX_KEPT_LINES
+    std::uint64_t firstLineSeq = 0; // the sequence number of lines.front()
+    std::vector<Report> reports;    // one per engine move that had one
+    std::string moveList, sgf;
+};
+
+constexpr int sideIndex(Colour c) {
+    return c == Colour::black ? 0 : 1;
+}
+
+class Match : public std::enable_shared_from_this<Match> {
+  public:
+    Match(std::string id, MatchSetup setup, Game game);
+    ~Match();
+    Match(const Match&) = delete;
+    Match& operator=(const Match&) = delete;
+
+    // Starts the engines the game needs and asks the first one to move if it is its turn.
+    void begin();
+
+    struct Outcome {
+        int status = 200; // 200, or 409 with `error`
+        std::string error;
+    };
+    Outcome playPersonMove(Move m);
+    // Takes back the last move of a person and every move after it.
+    Outcome undo();
+    // Ends the engines; the event streams end too.
+    void close();
+
+    bool closed() const;
+    bool enginesRunning() const;
+    // True when an undo now would start engines again (they were ended with the game).
+    bool undoStartsEngines() const;
+
+    void touch();
+    Clock::time_point lastTouched() const;
+
+    std::string gameObjectText() const;
+
+    // The event stream's position: what a client has been sent.
+    struct StreamCursor {
+        std::uint64_t stateVersion = 0;
+        std::uint64_t nextLine = 0;
+    };
+    StreamCursor newStreamCursor() const; // the state is due, lines from now on
+    // Waits until there is news for `cursor` or `until` comes, then appends the events in
+    // event-stream form to `out` and moves the cursor. False once the game is closed.
+    bool nextEvents(StreamCursor& cursor, std::string& out, Clock::time_point until);
+
+  private:
+    enum class Phase { none, starting, ready, thinking };
+    struct EngineSlot {
+        std::unique_ptr<EngineProcess> process;
+        Phase phase = Phase::none;
+        int known = -1;                   // moves of the game the engine holds; -1: it needs BOARD
+        std::uint64_t generation = 0;     // counts processes, so a stale callback is ignored
+        std::optional<Report> turnReport; // the last report line of the move being computed
+    };
+
+    bool isEngine(Colour c) const;
+    std::string sideName(Colour c) const; // "vorlix (white)"
+    bool clockRuns() const { return record_.setup.matchMs > 0; }
+    std::uint64_t nextLineSeq() const { return record_.firstLineSeq + record_.lines.size(); }
+
+    void startEngine(Colour c);
+    void endEngines();
+    void beginTurn();
+    void askEngine(Colour c);
+    void armTurnTimer(Clock::time_point deadline);
+    void sendPosition(Colour c);
+    void lose(Colour c, std::string reason);
+    void changed();
+
+    void engineLine(Colour c, std::uint64_t generation, std::string text);
+    void engineMoved(Colour c, const std::string& text);
+    void engineExited(Colour c, std::uint64_t generation, int waitStatus);
+    void startTimedOut(Colour c, std::uint64_t generation);
+    void turnTimedOut(std::uint64_t turnSeq);
+
+    mutable std::mutex mutex_;
+    std::condition_variable changed_;
+    MatchRecord record_;
+    std::array<EngineSlot, 2> slots_;
+    std::uint64_t stateVersion_ = 1;
+    std::uint64_t turnSeq_ = 0;
+    bool closed_ = false;
+    Clock::time_point lastTouched_;
+};
+
+} // namespace board

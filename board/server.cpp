@@ -1,0 +1,230 @@
+#include "board/server.h"
+
+#include "board/gameJson.h"
+#include "board/hostCheck.h"
+#include "board/webAssets.h"
+
+#include <charconv>
+#include <httplib.h>
+
+namespace board {
+
+namespace {
+
+constexpr const char* JSON_TYPE = "application/json";
+
+void answer(httplib::Response& res, int status, const nlohmann::json& body) {
+    res.status = status;
+    res.set_content(jsonText(body), JSON_TYPE);
+}
+
+void answerError(httplib::Response& res, int status, const std::string& why) {
+    answer(res, status, errorObject(why));
+}
+
+void answerGame(httplib::Response& res, int status, const Match& match) {
+    res.status = status;
+    res.set_content(match.gameObjectText(), JSON_TYPE);
+}
+
+const char* statusSentence(int status) {
+    switch (status) {
+    case 400:
+        return "the request is malformed";
+    case 404:
+        return "there is nothing at this address";
+    case 405:
+        return "this method is not allowed here";
+    case 413:
+        return "the request body is over 64 KiB";
+    case 414:
+        return "the address is too long";
+    default:
+        return "the request failed";
+    }
+}
+
+// The Content-Length a request declares; 0 without one (the library caps chunked bodies).
+unsigned long long declaredLength(const httplib::Request& req) {
+    const std::string text = req.get_header_value("Content-Length");
+    unsigned long long length = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), length);
+    if (ec == std::errc::result_out_of_range) return ~0ULL;
+    return ec == std::errc() ? length : 0;
+}
+
+} // namespace
+
+Server::Server(Options options)
+    : options_(std::move(options)), games_(std::chrono::seconds(options_.idleTimeoutSeconds)),
+      http_(std::make_unique<httplib::Server>()) {
+    http_->new_task_queue = [] { return new httplib::ThreadPool(THREAD_POOL_SIZE); };
+    http_->set_payload_max_length(MAX_BODY_BYTES);
+    http_->set_tcp_nodelay(true);
+    addRoutes();
+}
+
+Server::~Server() = default;
+
+int Server::bind(std::string& error) {
+    port_ = options_.port == 0
+                ? http_->bind_to_any_port(options_.host)
+                : (http_->bind_to_port(options_.host, options_.port) ? options_.port : -1);
+    if (port_ < 0) {
+        error = "cannot listen on " + urlHost(options_.host) + ":" + std::to_string(options_.port);
+        return -1;
+    }
+    allowedHosts_ = allowedHosts(options_.host, port_);
+    return port_;
+}
+
+void Server::run() {
+    http_->listen_after_bind();
+}
+
+void Server::shutdown() {
+    games_.closeAll();
+    waitForAllEngines(END_GRACE + std::chrono::seconds(1));
+    http_->stop();
+}
+
+std::string Server::address() const {
+    return "http://" + urlHost(options_.host) + ":" + std::to_string(port_);
+}
+
+void Server::addRoutes() {
+    httplib::Server& http = *http_;
+
+    http.set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
+        if (!hostAllowed(allowedHosts_, req.get_header_value("Host"))) {
+            answerError(res, 403, "the Host header does not name this board");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        const bool write = req.method == "POST" || req.method == "DELETE" || req.method == "PUT" ||
+                           req.method == "PATCH";
+        if (write && req.has_header("Origin") &&
+            !originAllowed(allowedHosts_, req.get_header_value("Origin"))) {
+            answerError(res, 403, "writes from another site are refused");
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        if (declaredLength(req) > MAX_BODY_BYTES) {
+            answerError(res, 413, statusSentence(413));
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+
+    // Errors that the library answers itself (no route, body too long) get a JSON sentence.
+    http.set_error_handler(
+        httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+            if (!res.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+            answerError(res, res.status, statusSentence(res.status));
+            return httplib::Server::HandlerResponse::Handled;
+        }));
+
+    http.set_exception_handler(
+        [](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+            answerError(res, 500, "the board failed to answer this request");
+        });
+
+    http.Get("/api/engines", [this](const httplib::Request&, httplib::Response& res) {
+        nlohmann::json names = nlohmann::json::array();
+        for (const EngineSpec& e : options_.engines) names.push_back(e.name);
+        answer(res, 200, {{"engines", names}});
+    });
+
+    http.Post("/api/games", [this](const httplib::Request& req, httplib::Response& res) {
+        std::string error;
+        auto request =
+            parseGameRequest(req.body, options_.engines, options_.turnToleranceMs, error);
+        if (!request) return answerError(res, 400, error);
+        auto match = games_.create(std::move(*request), error);
+        if (!match) return answerError(res, 503, error);
+        answerGame(res, 201, *match);
+    });
+
+    http.Get(R"(/api/games/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
+        auto match = games_.find(req.matches[1]);
+        if (!match) return answerError(res, 404, "there is no game " + std::string(req.matches[1]));
+        answerGame(res, 200, *match);
+    });
+
+    http.Post(
+        R"(/api/games/([^/]+)/moves)", [this](const httplib::Request& req, httplib::Response& res) {
+            auto match = games_.find(req.matches[1]);
+            if (!match)
+                return answerError(res, 404, "there is no game " + std::string(req.matches[1]));
+            std::string error;
+            const auto move = parseMoveRequest(req.body, error);
+            if (!move) return answerError(res, 400, error);
+            const Match::Outcome outcome = match->playPersonMove(*move);
+            if (outcome.status != 200) return answerError(res, outcome.status, outcome.error);
+            answerGame(res, 200, *match);
+        });
+
+    http.Post(
+        R"(/api/games/([^/]+)/undo)", [this](const httplib::Request& req, httplib::Response& res) {
+            auto match = games_.find(req.matches[1]);
+            if (!match)
+                return answerError(res, 404, "there is no game " + std::string(req.matches[1]));
+            bool limited = false;
+            const Match::Outcome outcome = games_.undo(match, limited);
+            if (outcome.status != 200) return answerError(res, outcome.status, outcome.error);
+            answerGame(res, 200, *match);
+        });
+
+    http.Delete(
+        R"(/api/games/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
+            if (!games_.close(req.matches[1]))
+                return answerError(res, 404, "there is no game " + std::string(req.matches[1]));
+            res.status = 204;
+        });
+
+    http.Get(R"(/api/games/([^/]+)/events)", [this](const httplib::Request& req,
+                                                    httplib::Response& res) {
+        auto match = games_.find(req.matches[1]);
+        if (!match) return answerError(res, 404, "there is no game " + std::string(req.matches[1]));
+        if (++openStreams_ > MAX_EVENT_STREAMS) {
+            --openStreams_;
+            return answerError(res, 503, "too many open event streams");
+        }
+        res.set_header("Cache-Control", "no-cache");
+        auto cursor = std::make_shared<Match::StreamCursor>(match->newStreamCursor());
+        res.set_chunked_content_provider(
+            "text/event-stream",
+            [match, cursor](std::size_t, httplib::DataSink& sink) {
+                std::string out;
+                if (!match->nextEvents(*cursor, out, Clock::now() + STREAM_HEARTBEAT)) {
+                    sink.done();
+                    return true;
+                }
+                if (out.empty()) out = ": still here\n\n";
+                return sink.write(out.data(), out.size());
+            },
+            [this](bool) { --openStreams_; });
+    });
+
+    // Any other write names no resource of the board.
+    const auto notAllowed = [](const httplib::Request&, httplib::Response& res) {
+        answerError(res, 405, statusSentence(405));
+    };
+    http.Post(R"(/.*)", notAllowed);
+    http.Put(R"(/.*)", notAllowed);
+    http.Patch(R"(/.*)", notAllowed);
+    http.Delete(R"(/.*)", notAllowed);
+
+    // The page: index.html at /, every other file of board/web at its path.
+    http.Get(R"(/(.*))", [](const httplib::Request& req, httplib::Response& res) {
+        std::string path = req.matches[1];
+        if (path.empty()) path = "index.html";
+        const WebAsset* asset = findWebAsset(path);
+        if (!asset || path.starts_with("api/")) {
+            res.status = 404;
+            return;
+        }
+        res.set_header("Cache-Control", "no-cache");
+        res.set_content(asset->bytes.data(), asset->bytes.size(), contentTypeFor(path));
+    });
+}
+
+} // namespace board
