@@ -17,6 +17,13 @@ uint64_t classCells[2][2][CELL_SET_WORDS];
 uint64_t lineTermWords[2][BOARD_CELLS][DIRECTIONS];
 
 namespace {
+// lastScoredBoard's lines packed for the classifier, laid out for a window of
+// scoredLinesSide cells.
+PackedLines scoredLines;
+int scoredLinesSide = 0;
+} // namespace
+
+namespace {
 
 // Mark bit of a cell that held a stone at the previous call and is empty now:
 // its scores enter emptyCellScores again even when its codes did not change.
@@ -217,37 +224,43 @@ void markAround(const Board& board, int i, int j, Marks& marks) {
 
 // Reclassifies the marked directions of an empty cell for both colours and
 // recomputes its two scores and classes from all four stored codes.
-void rescoreCell(const Board& board, int i, int j, unsigned directions) {
+void rescoreCell(int i, int j, unsigned directions) {
     const int cell = boardIndex(i, j);
-    int32_t changed = 0;
-    for (unsigned left = directions & ((1u << DIRECTIONS) - 1); left != 0; left &= left - 1) {
+    const unsigned lines = directions & ((1u << DIRECTIONS) - 1);
+    int32_t(&black)[DIRECTIONS] = linePatternCodes[0][cell];
+    int32_t(&white)[DIRECTIONS] = linePatternCodes[1][cell];
+    const auto load = [](const int32_t(&codes)[DIRECTIONS]) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes));
+    };
+    const __m128i blackBefore = load(black), whiteBefore = load(white);
+    classifyEmptyCellPacked(scoredLines, i, j, lines, black, white);
+    const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(blackBefore, load(black)),
+                                       _mm_cmpeq_epi32(whiteBefore, load(white)));
+    const bool changed = _mm_movemask_ps(_mm_castsi128_ps(same)) != 0xF;
+    for (unsigned left = lines; left != 0; left &= left - 1) {
         const int d = std::countr_zero(left);
-        int32_t codes[2];
-        classifyEmptyCell(board, i, j, d, codes);
-        changed |=
-            (codes[0] ^ linePatternCodes[0][cell][d]) | (codes[1] ^ linePatternCodes[1][cell][d]);
-        linePatternCodes[0][cell][d] = codes[0];
-        linePatternCodes[1][cell][d] = codes[1];
-        lineTermWords[0][cell][d] = LINE_TERMS.terms[termsIndex(codes[0])];
-        lineTermWords[1][cell][d] = LINE_TERMS.terms[termsIndex(codes[1])];
+        lineTermWords[0][cell][d] = LINE_TERMS.terms[termsIndex(black[d])];
+        lineTermWords[1][cell][d] = LINE_TERMS.terms[termsIndex(white[d])];
     }
     // The scores and classes are a function of the four codes of each plane
     // (zero codes give zero scores, as the zeroed tables hold): same codes, same values.
-    if (changed != 0) {
-        const LineTerms black = lineTerms(lineTermWords[0][cell], linePatternCodes[0][cell]);
-        const LineTerms white = lineTerms(lineTermWords[1][cell], linePatternCodes[1][cell]);
-        const CounterBonus& blackBonus = counterBonus(black.terms);
-        const CounterBonus& whiteBonus = counterBonus(white.terms);
-        candidateScores[0][cell] = CANDIDATE_SCORE_SCALE * (attack(black.terms, blackBonus, 1) +
-                                                            defence(white.terms, whiteBonus));
-        candidateScores[1][cell] = CANDIDATE_SCORE_SCALE * (attack(white.terms, whiteBonus, -1) +
-                                                            defence(black.terms, blackBonus));
-        if (black.cls != candidateClasses[0][cell])
-            refileClass(classCells[0], cell, candidateClasses[0][cell], black.cls);
-        if (white.cls != candidateClasses[1][cell])
-            refileClass(classCells[1], cell, candidateClasses[1][cell], white.cls);
-        candidateClasses[0][cell] = black.cls;
-        candidateClasses[1][cell] = white.cls;
+    if (changed) {
+        const LineTerms blackTerms = lineTerms(lineTermWords[0][cell], black);
+        const LineTerms whiteTerms = lineTerms(lineTermWords[1][cell], white);
+        const CounterBonus& blackBonus = counterBonus(blackTerms.terms);
+        const CounterBonus& whiteBonus = counterBonus(whiteTerms.terms);
+        candidateScores[0][cell] =
+            CANDIDATE_SCORE_SCALE *
+            (attack(blackTerms.terms, blackBonus, 1) + defence(whiteTerms.terms, whiteBonus));
+        candidateScores[1][cell] =
+            CANDIDATE_SCORE_SCALE *
+            (attack(whiteTerms.terms, whiteBonus, -1) + defence(blackTerms.terms, blackBonus));
+        if (blackTerms.cls != candidateClasses[0][cell])
+            refileClass(classCells[0], cell, candidateClasses[0][cell], blackTerms.cls);
+        if (whiteTerms.cls != candidateClasses[1][cell])
+            refileClass(classCells[1], cell, candidateClasses[1][cell], whiteTerms.cls);
+        candidateClasses[0][cell] = blackTerms.cls;
+        candidateClasses[1][cell] = whiteTerms.cls;
     } else if (!(directions & REOPENED_MARK)) {
         return;
     }
@@ -264,11 +277,22 @@ void clearCandidateTables() {
     std::memset(lastScoredBoard, 0, sizeof(lastScoredBoard));
     std::memset(emptyCellScores, 0, sizeof(emptyCellScores));
     std::memset(lineTermWords, 0, sizeof(lineTermWords));
+    clearPackedLines(scoredLines);
+    scoredLinesSide = searchWindow.side;
     std::memset(classCells, 0, sizeof(classCells));
 }
 
 void scoreCandidates(Board& board) {
     const int n = searchWindow.side;
+    if (scoredLinesSide != n) {
+        // The window changed size since the tables were zeroed: lay the lines out again.
+        clearPackedLines(scoredLines);
+        for (int i = 0; i < n; ++i)
+            for (int j = 0; j < n; ++j)
+                if (lastScoredBoard[boardIndex(i, j)] != 0)
+                    setPackedCell(scoredLines, i, j, lastScoredBoard[boardIndex(i, j)]);
+        scoredLinesSide = n;
+    }
     Marks marks;
     // The changed cells. A row is compared four cells at a time (SSE2):
     // rows are BOARD_STRIDE (20) cells, so four cells from a column below n
@@ -297,12 +321,13 @@ void scoreCandidates(Board& board) {
             emptyCellScores[0][cell] = emptyCellScores[1][cell] = 0;
             markAround(board, i, j, marks);
             lastScoredBoard[cell] = board.cells[cell];
+            setPackedCell(scoredLines, i, j, board.cells[cell]);
         }
     }
     // Each cell's new codes depend only on the Board, so the order of the
     // rescoring does not matter.
     for (int k = 0; k < marks.count; ++k) {
         const int cell = marks.listed[k];
-        rescoreCell(board, cell / BOARD_STRIDE, cell % BOARD_STRIDE, marks.mark[cell]);
+        rescoreCell(cell / BOARD_STRIDE, cell % BOARD_STRIDE, marks.mark[cell]);
     }
 }

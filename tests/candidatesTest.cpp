@@ -653,3 +653,23 @@ TEST_F(CandidatesTest, TablesMatchAPlainReadingAfterEveryCall) {
         }
     }
 }
+
+// The window may change size between calls without the tables being zeroed
+// (a test or a caller that reuses them): the calls still agree with the plain
+// reading, which looks only at the new window's cells.
+TEST_F(CandidatesTest, WindowResizedWithoutZeroingMatchesThePlainReading) {
+    static PlainScoring plain;
+    plain.clear();
+    put({{3, 3, 1}, {3, 4, -1}, {4, 4, 1}, {10, 10, -1}, {2, 5, 1}});
+    plain.run(board);
+    score();
+    ASSERT_TRUE(plain.sameAsTables());
+    for (const int side : {9, 20, 6}) {
+        searchWindow.side = side;
+        set(1, 1, board.cells[boardIndex(1, 1)] == 0 ? -1 : 0);
+        set(4, 3, 1);
+        plain.run(board);
+        score();
+        ASSERT_TRUE(plain.sameAsTables()) << side;
+    }
+}
