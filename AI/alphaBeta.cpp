@@ -133,7 +133,8 @@ template <class Visit> void visitClassCells(const uint64_t* a, const uint64_t* b
 // The node gathers every entry at or above it, and all of them when those
 // are fewer than its width, so the guess changes only the work, never the list.
 int gatherThreshold = 1;
-constexpr int GATHER_SLACK = 16; // entries beyond the width before the guess rises
+constexpr int GATHER_SLACK = 24;                 // entries beyond the width before the guess rises
+constexpr int MAX_GATHER_THRESHOLD = FIVE_SCORE; // every five-scoring cell is gathered
 
 // The node's entries: gathered unordered, then taken largest first; the
 // largest so far is kept as they come.
@@ -317,28 +318,28 @@ int alphaBeta(Board& board, int move, int width, int depth, int alpha, int beta,
                                 threatCell = std::max(threatCell, m);
                         });
         Candidates candidates;
-        const int threshold = gatherThreshold;
-        if (threatCell < 0)
-            scanWindow(scores, threshold, INT32_MAX,
-                       [&](int bi, int m) { gather(candidates, m, scores[bi], hint); });
-
         if (threatCell >= 0) {
             gatherAgainstThree(board, !forcing, threatCell, c, hint, candidates);
-        } else if (candidates.fiveCell < 0) {
-            // The hint when it is a candidate that the pass left out.
-            const bool hintCandidate = hint >= 0 && hint < n * n &&
-                                       scores[moveToBoardIndex(hint)] > 0 &&
-                                       scores[moveToBoardIndex(hint)] < threshold;
-            if (candidates.count + hintCandidate < width && threshold > 1) {
-                // Too few above the guess: gather the rest (the hint among them).
-                scanWindow(scores, 1, threshold - 1,
+        } else {
+            // From the guess down, halving the bound while fewer than the width
+            // are gathered. The hint's entry is added when a candidate left out.
+            int low = gatherThreshold;
+            scanWindow(scores, low, INT32_MAX,
+                       [&](int bi, int m) { gather(candidates, m, scores[bi], hint); });
+            const int hintScore = hint >= 0 && hint < n * n ? scores[moveToBoardIndex(hint)] : 0;
+            const bool lowered = candidates.count + (hintScore > 0 && hintScore < low) < width;
+            while (candidates.fiveCell < 0 && low > 1 &&
+                   candidates.count + (hintScore > 0 && hintScore < low) < width) {
+                const int high = low - 1;
+                low = std::max(1, low / 2);
+                scanWindow(scores, low, high,
                            [&](int bi, int m) { gather(candidates, m, scores[bi], hint); });
-                gatherThreshold = std::max(1, threshold / 2);
-            } else {
-                if (hintCandidate) candidates.add(packCandidate(HINT_KEY, hint));
-                if (candidates.count > width + GATHER_SLACK)
-                    gatherThreshold = std::min(threshold + threshold / 4 + 1, FIVE_SCORE);
             }
+            if (hintScore > 0 && hintScore < low) candidates.add(packCandidate(HINT_KEY, hint));
+            if (lowered)
+                gatherThreshold = low;
+            else if (candidates.count > width + GATHER_SLACK)
+                gatherThreshold = std::min(low + low / 4 + 1, MAX_GATHER_THRESHOLD);
         }
         if (candidates.fiveCell >= 0) {
             // The node ends at once as a win for the side to move.
