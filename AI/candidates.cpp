@@ -40,14 +40,6 @@ void refileClass(uint64_t (&sets)[2][CELL_SET_WORDS], int cell, int oldClass, in
     if (cls != CLASS_NONE) sets[classSetOf(cls)][cell >> 6] |= bit;
 }
 
-// Steps (di, dj) of the two ways along each direction.
-constexpr int WALK_STEPS[DIRECTIONS][2][2] = {
-    {{0, 1}, {0, -1}},
-    {{1, 0}, {-1, 0}},
-    {{-1, 1}, {1, -1}},
-    {{1, 1}, {-1, -1}},
-};
-
 // A colour's terms over the four lines of a cell, packed into one word: the
 // parts of the two formulas that are sums over the lines (their weights per
 // counter are in LINE_TERMS) and the counters that the other parts test.
@@ -199,27 +191,29 @@ struct Marks {
 // changed cell's own stone does not count), and stops at the other colour.
 void markAround(const Board& board, int i, int j, Marks& marks) {
     const int n = searchWindow.side;
-    for (int d = 0; d < DIRECTIONS; ++d) {
-        for (const auto& step : WALK_STEPS[d]) {
-            // The walk's length up to the window's edge, then Board index steps.
-            int reach = MARK_REACH;
-            if (step[0] != 0) reach = std::min(reach, step[0] > 0 ? n - 1 - i : i);
-            if (step[1] != 0) reach = std::min(reach, step[1] > 0 ? n - 1 - j : j);
-            const int offset = step[0] * BOARD_STRIDE + step[1];
-            int at = boardIndex(i, j);
-            int32_t colour = 0;
-            for (int s = 0; s < reach; ++s) {
-                at += offset;
-                const int32_t v = board.cells[at];
-                if (v == 0)
-                    marks.add(at, uint8_t(1u << d));
-                else if (colour == 0)
-                    colour = v;
-                else if (v != colour)
-                    break;
-            }
+    // Cells up to the window's edge each way, at most MARK_REACH.
+    const int up = std::min(i, MARK_REACH), down = std::min(n - 1 - i, MARK_REACH);
+    const int left = std::min(j, MARK_REACH), right = std::min(n - 1 - j, MARK_REACH);
+    const int start = boardIndex(i, j);
+    const auto walk = [&](int offset, int reach, uint8_t bit) {
+        int32_t colour = 0;
+        for (int s = 1, at = start + offset; s <= reach; ++s, at += offset) {
+            const int32_t v = board.cells[at];
+            if (v == 0)
+                marks.add(at, bit);
+            else if (colour == 0)
+                colour = v;
+            else if (v != colour)
+                break;
         }
-    }
+    };
+    // The two ways of each direction, steps (di, dj) as Board index offsets:
+    // (0, +-1), (+-1, 0), (-1, +1) and (+1, -1), (+1, +1) and (-1, -1).
+    walk(1, right, 1), walk(-1, left, 1);
+    walk(BOARD_STRIDE, down, 2), walk(-BOARD_STRIDE, up, 2);
+    walk(1 - BOARD_STRIDE, std::min(up, right), 4), walk(BOARD_STRIDE - 1, std::min(down, left), 4);
+    walk(BOARD_STRIDE + 1, std::min(down, right), 8),
+        walk(-BOARD_STRIDE - 1, std::min(up, left), 8);
 }
 
 // Reclassifies the marked directions of an empty cell for both colours and
