@@ -155,7 +155,7 @@ struct LineMemoEntry {
     uint64_t key;
     PackedCounts sums[2];
 };
-constexpr int LINE_MEMO_BITS = 12;
+constexpr int LINE_MEMO_BITS = 13;
 constexpr uint32_t LINE_MEMO_SLOTS = 1u << LINE_MEMO_BITS;
 extern LineMemoEntry lineMemo[LINE_MEMO_SLOTS];
 
