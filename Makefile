@@ -4,7 +4,7 @@ ASAN_BUILD ?= build-asan
 WIN_BUILD  ?= build-windows
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run test test-release test-asan test-windows windows bench clean
+.PHONY: all build run engine packages-run packages-test test test-release test-asan test-windows windows bench clean
 
 all: build
 
@@ -12,13 +12,27 @@ build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS)
 
-# Only the engine: it needs nothing beyond g++ and CMake.
-run:
+# The board with the engine beside it; it prints its address and opens the
+# page in the user's browser when there is one. Ctrl-C ends it and its engines.
+run: packages-run
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
+	cmake --build $(BUILD) -j $(JOBS) --target pbrain-vorlix vorlix-board
+	./$(BUILD)/vorlix-board --open
+
+# Only the engine, on the terminal: it needs nothing beyond g++ and CMake.
+engine:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS) --target pbrain-vorlix
 	./$(BUILD)/pbrain-vorlix
 
-test: test-release test-asan test-windows
+test: packages-test test-release test-asan test-browser test-windows
+
+# The Debian packages each command needs: installed as root, named otherwise.
+packages-run:
+	@tools/installPackages.sh run
+
+packages-test:
+	@tools/installPackages.sh test
 
 test-release: build
 	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
@@ -37,7 +51,7 @@ windows:
 # The Windows executable under Wine: every command, one game per rule, and
 # the protocol tests with Wine as their engine launcher.
 # Skipped with a notice where the cross compiler or Wine is not installed
-# (a failure in CI, whose .ci/run installs both).
+# (a failure in CI, where `make test` runs as root and installs both).
 test-windows:
 	@if command -v x86_64-w64-mingw32-g++-posix >/dev/null && \
 	    { [ -x /usr/lib/wine/wine64 ] || command -v wine64 >/dev/null || command -v wine >/dev/null; }; then \

@@ -8,9 +8,10 @@
 #include "protocol/watchdog.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
-#include <functional>
+#include <emmintrin.h>
 
 int nodeCount = 0;
 int plyCount = 0;
@@ -21,33 +22,17 @@ int widthScaleDen = 1;
 
 namespace {
 
-// The node's move list: ROOT_WIDTH slots, each (key, move) packed as
-// key * 65536 + move, sorted from the largest down; an empty slot holds
-// EMPTY_SLOT. Among equal keys the larger move number sorts first, which is
-// the order in which a later-scanned move goes in front of an earlier one.
-constexpr int64_t EMPTY_SLOT = INT64_MIN;
+// A node's candidates: each (key, move) packed as key * 65536 + move, so
+// that among equal keys the larger move number is the larger entry, which is
+// the order in which a later-scanned move goes in front of an earlier one in
+// the node's list. The list is the `width` largest entries, largest first.
 constexpr int MOVE_BITS = 16;
-
-struct CandidateList {
-    int64_t slot[ROOT_WIDTH];
-};
 
 inline int64_t packCandidate(int key, int m) {
     return static_cast<int64_t>(key) * (int64_t{1} << MOVE_BITS) + m;
 }
 inline int candidateMove(int64_t slot) {
     return static_cast<int>(slot & 0xFFFF);
-}
-
-// Fills the list with the `width` largest of `count` packed candidates,
-// largest first. That is the list that inserting them one by one builds
-// (each before the first slot with a key less than or equal to its own, the
-// last slot falling off): no two candidates share a packed value.
-void keepBest(int64_t* packed, int count, int width, CandidateList& list) {
-    const int kept = std::min(count, width);
-    if (count > kept) std::nth_element(packed, packed + kept - 1, packed + count, std::greater<>());
-    std::sort(packed, packed + kept, std::greater<>());
-    std::copy(packed, packed + kept, list.slot);
 }
 
 // Line cell at position x, the border for every position beyond the array.
@@ -63,11 +48,10 @@ inline int packThree(int first, int second, int third) {
     return third | first << 8 | second << 16 | THREE_DEFENCE_CELLS;
 }
 
-// Adds DEFENCE_BONUS to the cells that stop the opponent's open three through
-// the threat cell (iT, jT); the first line (in direction order) that names
-// cells is the only one used.
-void addThreeDefence(const Board& board, int iT, int jT, int opponent, int* workingScore) {
-    const int n = searchWindow.side;
+// The cells (Board indices) that stop the opponent's open three through the
+// threat cell (iT, jT), from the first line (in direction order) that names
+// any; returns how many, 0 when no line does.
+int threeDefenceMoves(const Board& board, int iT, int jT, int opponent, int (&out)[3]) {
     BorderedLine line;
     for (int d = 0; d < DIRECTIONS; ++d) {
         const int p = readBoardLine(board, iT, jT, d, line);
@@ -92,79 +76,133 @@ void addThreeDefence(const Board& board, int iT, int jT, int opponent, int* work
             cells[1] = (r >> 8) & 0xFF;
             count = 2;
         }
+        int found = 0;
         for (int k = 0; k < count; ++k) {
             int ci, cj;
-            if (lineCell(iT, jT, d, cells[k], ci, cj)) workingScore[cj * n + ci] += DEFENCE_BONUS;
+            if (lineCell(iT, jT, d, cells[k], ci, cj)) out[found++] = boardIndex(ci, cj);
         }
-        return;
+        return found;
+    }
+    return 0;
+}
+
+// Calls take(cell, m) for every window cell whose score in `scores` lies in
+// [low, high], four cells at a time (SSE2), row by row of the Board. The
+// visiting order does not matter: the callers keep a set of entries or the
+// smallest move number.
+template <class Take> void scanWindow(const int32_t* scores, int low, int high, Take take) {
+    const int n = searchWindow.side;
+    const __m128i belowLow = _mm_set1_epi32(low - 1);
+    const __m128i aboveHigh = _mm_set1_epi32(high);
+    // Rows are BOARD_STRIDE (20) cells: the last four cells read from a
+    // column below n stay inside the row and the array; the lanes past the
+    // window's edge are dropped.
+    const int fullColumns = n & ~3;
+    const int edgeLanes = (1 << (n & 3)) - 1;
+    for (int i = 0; i < n; ++i) {
+        const int32_t* row = scores + boardIndex(i, 0);
+        const auto visit = [&](int j, int window) {
+            const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j));
+            const __m128i inRange =
+                _mm_andnot_si128(_mm_cmpgt_epi32(s, aboveHigh), _mm_cmpgt_epi32(s, belowLow));
+            for (int lanes = _mm_movemask_ps(_mm_castsi128_ps(inRange)) & window; lanes != 0;
+                 lanes &= lanes - 1) {
+                const int k = j + std::countr_zero(unsigned(lanes));
+                take(boardIndex(i, k), k * n + i);
+            }
+        };
+        for (int j = 0; j < fullColumns; j += 4) visit(j, 0xF);
+        if (edgeLanes != 0) visit(fullColumns, edgeLanes);
     }
 }
 
-// The list entries of the empty cells with a candidate score above 0, in
-// scan order, and the first of them (other than the hint) whose score ends
-// the node as a five, -1 for none.
-struct ScoredCells {
-    int count = 0;
-    int fiveCell = -1;
-    int64_t entry[BOARD_CELLS];
-};
-
-// The packed list entry of cell m with working score w, or false when w
-// ends the node as a five (a cell other than the hint at FIVE_SCORE or more).
-inline bool candidateEntry(int m, int w, int hint, int64_t& entry) {
-    if (m == hint)
-        entry = packCandidate(HINT_KEY, m);
-    else if (w >= FIVE_SCORE)
-        return false;
-    else
-        entry = packCandidate(w - KEY_OFFSET, m);
-    return true;
+// Calls visit(cell, m) for the window cells in the union of two class sets.
+template <class Visit> void visitClassCells(const uint64_t* a, const uint64_t* b, Visit visit) {
+    const int n = searchWindow.side;
+    for (int word = 0; word < CELL_SET_WORDS; ++word) {
+        for (uint64_t bits = a[word] | b[word]; bits != 0; bits &= bits - 1) {
+            const int cell = 64 * word + std::countr_zero(bits);
+            const int i = cell / BOARD_STRIDE, j = cell % BOARD_STRIDE;
+            if (i < n && j < n) visit(cell, moveNumber(i, j));
+        }
+    }
 }
 
-// Without a threat cell the working scores are the candidate scores.
-int selectCandidates(ScoredCells& scored, int width, CandidateList& list) {
-    if (scored.fiveCell >= 0) return scored.fiveCell;
-    keepBest(scored.entry, scored.count, width, list);
-    return -1;
+// Where the candidates' working scores start (no threat cell: the candidate
+// scores themselves): a guess of the width-th score, kept from node to node.
+// The node gathers every entry at or above it, and all of them when those
+// are fewer than its width, so the guess changes only the work, never the list.
+int gatherThreshold = 1;
+constexpr int GATHER_SLACK = 24;                 // entries beyond the width before the guess rises
+constexpr int MAX_GATHER_THRESHOLD = FIVE_SCORE; // every five-scoring cell is gathered
+
+// The node's entries: gathered unordered, then taken largest first; the
+// largest so far is kept as they come.
+struct Candidates {
+    int count = 0;     // entries gathered
+    int fiveCell = -1; // the first cell in scan order that ends the node as a five
+    int largest = 0;   // index of the largest entry, when count > 0
+    int64_t entry[BOARD_CELLS];
+    void add(int64_t e) {
+        if (count > 0 && e > entry[largest]) largest = count;
+        entry[count++] = e;
+    }
+};
+
+inline void gather(Candidates& c, int m, int w, int hint) {
+    if (m == hint)
+        c.add(packCandidate(HINT_KEY, m));
+    else if (w >= FIVE_SCORE)
+        c.fiveCell = c.fiveCell < 0 ? m : std::min(c.fiveCell, m);
+    else
+        c.add(packCandidate(w - KEY_OFFSET, m));
 }
 
 // With a threat cell T (the opponent c makes an open four there): the defence
 // bonus when nothing forces, then the four bonus or the penalty on every
 // empty cell, so cells without a candidate score can become candidates.
-// Kept out of line so that its scratch arrays are not part of every
-// recursion level's frame.
-[[gnu::noinline]] int selectAgainstThree(const Board& board, bool defend, int threat, int opponent,
-                                         int hint, int width, CandidateList& list) {
+// Gathers every cell left above 0: the candidates scoring above the penalty
+// or with a four class (the four cells among them), and the defence cells.
+[[gnu::noinline]] void gatherAgainstThree(const Board& board, bool defend, int threat, int opponent,
+                                          int hint, Candidates& c) {
     const int n = searchWindow.side;
-    const int32_t* scores = candidateScores[planeOf(-opponent)];
-    const int32_t* ownClasses = candidateClasses[planeOf(-opponent)];
-    const int32_t* oppClasses = candidateClasses[planeOf(opponent)];
-    int workingScore[BOARD_CELLS];
-    uint8_t fourFlag[BOARD_CELLS];
-    int64_t packed[BOARD_CELLS];
-    int count = 0;
-    for (int j = 0; j < n; ++j) {
-        for (int i = 0, m = j * n, bi = j; i < n; ++i, ++m, bi += BOARD_STRIDE) {
-            const bool candidate = board.cells[bi] == 0 && scores[bi] > 0;
-            workingScore[m] = board.cells[bi] == 0 ? scores[bi] : 0;
-            // A four for the side to move, on a cell that neither forces nor
-            // is a threat cell itself, as the move generation classes them.
-            fourFlag[m] = candidate && ownClasses[bi] == CLASS_FOUR &&
-                          oppClasses[bi] != CLASS_FIVE && oppClasses[bi] != CLASS_OPEN_FOUR;
-        }
+    const int ownPlane = planeOf(-opponent), oppPlane = planeOf(opponent);
+    const int32_t* scores = emptyCellScores[ownPlane];
+    const int32_t* ownClasses = candidateClasses[ownPlane];
+    const int32_t* oppClasses = candidateClasses[oppPlane];
+    int defence[3];
+    const int defenceCount =
+        defend ? threeDefenceMoves(board, threat % n, threat / n, opponent, defence) : 0;
+    const auto bonus = [&](int cell) {
+        int sum = 0;
+        for (int k = 0; k < defenceCount; ++k) sum += defence[k] == cell ? DEFENCE_BONUS : 0;
+        return sum;
+    };
+    // A four for the side to move, on a cell that neither forces nor is a
+    // threat cell itself, as the move generation classes them.
+    const auto take = [&](int cell, int m) {
+        const bool four = ownClasses[cell] == CLASS_FOUR && oppClasses[cell] != CLASS_FIVE &&
+                          oppClasses[cell] != CLASS_OPEN_FOUR;
+        const int w = scores[cell] + bonus(cell) + (four ? FOUR_BONUS : -NON_DEFENCE_PENALTY);
+        if (w > 0) gather(c, m, w, hint);
+    };
+    // The candidates scoring above the penalty, then those at or below it
+    // with a four class.
+    const auto visited = [&](int cell) {
+        return scores[cell] > NON_DEFENCE_PENALTY ||
+               (scores[cell] > 0 && ownClasses[cell] == CLASS_FOUR);
+    };
+    scanWindow(scores, NON_DEFENCE_PENALTY + 1, INT32_MAX, take);
+    const uint64_t* fourCells = classCells[ownPlane][FOUR_CLASS_CELLS];
+    visitClassCells(fourCells, fourCells, [&](int cell, int m) {
+        if (scores[cell] > 0 && scores[cell] <= NON_DEFENCE_PENALTY) take(cell, m);
+    });
+    for (int k = 0; k < defenceCount; ++k) {
+        const int cell = defence[k];
+        if (board.cells[cell] != 0 || visited(cell)) continue;
+        const int w = candidateScores[ownPlane][cell] + DEFENCE_BONUS - NON_DEFENCE_PENALTY;
+        if (w > 0) gather(c, moveNumber(cell / BOARD_STRIDE, cell % BOARD_STRIDE), w, hint);
     }
-    if (defend) addThreeDefence(board, threat % n, threat / n, opponent, workingScore);
-    for (int j = 0; j < n; ++j) {
-        for (int i = 0, m = j * n, bi = j; i < n; ++i, ++m, bi += BOARD_STRIDE) {
-            if (board.cells[bi] != 0) continue;
-            const int w = workingScore[m] + (fourFlag[m] ? FOUR_BONUS : -NON_DEFENCE_PENALTY);
-            if (w <= 0) continue;
-            if (!candidateEntry(m, w, hint, packed[count])) return m;
-            ++count;
-        }
-    }
-    keepBest(packed, count, width, list);
-    return -1;
 }
 
 } // namespace
@@ -259,55 +297,69 @@ int alphaBeta(Board& board, int move, int width, int depth, int alpha, int beta,
 
         scoreCandidates(board);
 
-        // Move generation: the list entries of the cells with a working
-        // score above 0 for the side to move s = -c, in scan order; the
-        // forcing count and the threat cell (+1, 0 for none). The four-flags
-        // matter only against a threat cell and are taken there.
-        const int ownPlane = planeOf(-c);
-        const int oppPlane = planeOf(c);
-        ScoredCells scored;
-        int forcing = 0;
-        int threatCell = 0;
-        // Scanned row by row of the window, that is by increasing move number.
-        for (int j = 0; j < n; ++j) {
-            for (int i = 0, m = j * n, bi = j; i < n; ++i, ++m, bi += BOARD_STRIDE) {
-                if (board.cells[bi] != 0) continue;
-                const int w = candidateScores[ownPlane][bi];
-                if (w <= 0) continue;
-                const int own = candidateClasses[ownPlane][bi];
-                const int opp = candidateClasses[oppPlane][bi];
-                if (opp == CLASS_FIVE || own >= CLASS_OPEN_FOUR)
-                    ++forcing;
-                else if (opp == CLASS_OPEN_FOUR)
-                    threatCell = m + 1;
-                if (candidateEntry(m, w, hint, scored.entry[scored.count]))
-                    ++scored.count;
-                else if (scored.fiveCell < 0)
-                    scored.fiveCell = m;
+        // Move generation over the empty cells with a working score above 0
+        // for the side to move s = -c (its candidate scores): whether a cell
+        // forces (c completes a five there, or s makes an open four or a
+        // five) and the threat cell, the last one in scan order where c
+        // makes an open four. The same pass gathers the entries from the
+        // threshold up, for the case that there is no threat cell.
+        const int ownPlane = planeOf(-c), oppPlane = planeOf(c);
+        const int32_t* scores = emptyCellScores[ownPlane];
+        const int32_t* ownClasses = candidateClasses[ownPlane];
+        const int32_t* oppClasses = candidateClasses[oppPlane];
+        bool forcing = false;
+        int threatCell = -1;
+        visitClassCells(classCells[ownPlane][OPEN_FOUR_OR_FIVE_CELLS],
+                        classCells[oppPlane][OPEN_FOUR_OR_FIVE_CELLS], [&](int bi, int m) {
+                            if (scores[bi] <= 0) return;
+                            if (oppClasses[bi] == CLASS_FIVE || ownClasses[bi] >= CLASS_OPEN_FOUR)
+                                forcing = true;
+                            else if (oppClasses[bi] == CLASS_OPEN_FOUR)
+                                threatCell = std::max(threatCell, m);
+                        });
+        Candidates candidates;
+        if (threatCell >= 0) {
+            gatherAgainstThree(board, !forcing, threatCell, c, hint, candidates);
+        } else {
+            // From the guess down, halving the bound while fewer than the width
+            // are gathered. The hint's entry is added when a candidate left out.
+            int low = gatherThreshold;
+            scanWindow(scores, low, INT32_MAX,
+                       [&](int bi, int m) { gather(candidates, m, scores[bi], hint); });
+            const int hintScore = hint >= 0 && hint < n * n ? scores[moveToBoardIndex(hint)] : 0;
+            const bool lowered = candidates.count + (hintScore > 0 && hintScore < low) < width;
+            while (candidates.fiveCell < 0 && low > 1 &&
+                   candidates.count + (hintScore > 0 && hintScore < low) < width) {
+                const int high = low - 1;
+                low = std::max(1, low / 2);
+                scanWindow(scores, low, high,
+                           [&](int bi, int m) { gather(candidates, m, scores[bi], hint); });
             }
+            if (hintScore > 0 && hintScore < low) candidates.add(packCandidate(HINT_KEY, hint));
+            if (lowered)
+                gatherThreshold = low;
+            else if (candidates.count > width + GATHER_SLACK)
+                gatherThreshold = std::min(low + low / 4 + 1, MAX_GATHER_THRESHOLD);
         }
-
-        // Candidate selection; -1 or the first cell where s completes a five.
-        CandidateList list;
-        for (int k = 0; k < width; ++k) list.slot[k] = EMPTY_SLOT;
-        const int fiveCell =
-            threatCell == 0
-                ? selectCandidates(scored, width, list)
-                : selectAgainstThree(board, forcing == 0, threatCell - 1, c, hint, width, list);
-        if (fiveCell >= 0) {
+        if (candidates.fiveCell >= 0) {
             // The node ends at once as a win for the side to move.
             board.cells[cell] = 0;
             --board.count;
             const int win = MATE_SCORE - plyCount;
             if (trackSelDepth && !softTimeUp.load(std::memory_order_relaxed) &&
                 plyCount <= TT_WIN_PLY)
-                storeEntry(depth, win, EXACT, static_cast<int16_t>(fiveCell));
+                storeEntry(depth, win, EXACT, static_cast<int16_t>(candidates.fiveCell));
             return win;
         }
 
-        int moves = 0;
-        while (moves < width && list.slot[moves] != EMPTY_SLOT) ++moves;
-        if (forcing > 0) moves = std::min(moves, 1);
+        // The list is the `width` largest entries, searched largest first:
+        // most nodes search one move only, so the largest is the one kept
+        // while gathering and the rest are put in a heap when a second move
+        // is needed.
+        int moves = std::min(candidates.count, width);
+        if (forcing) moves = std::min(moves, 1);
+        int64_t* heapEnd = candidates.entry + candidates.count;
+        if (moves > 0) std::iter_swap(candidates.entry + candidates.largest, heapEnd - 1);
 
         int bestValue = NO_MOVE_VALUE;
         int bestMove = -1;
@@ -316,7 +368,10 @@ int alphaBeta(Board& board, int move, int width, int depth, int alpha, int beta,
         const int childWidth = std::min(widthScaleNum * width / widthScaleDen + 1, width);
         const double childBudget = moves > 0 ? nodeBudget / moves : 0.0;
         for (int k = 0; k < moves; ++k) {
-            const int m = candidateMove(list.slot[k]);
+            if (k == 1) std::make_heap(candidates.entry, heapEnd);
+            if (k >= 1) std::pop_heap(candidates.entry, heapEnd);
+            --heapEnd;
+            const int m = candidateMove(*heapEnd);
             const uint64_t key = ZobristKeys[board.count & 1][m];
             positionKey ^= key;
             ++plyCount;

@@ -1,5 +1,7 @@
 // Candidate move scoring: per-colour move-ordering scores and threat classes
-// of the empty cells, kept incrementally across the calls of one move search.
+// of the empty cells, kept incrementally across the calls of one move search,
+// with the scores of the empty cells alone and the cells of the strong classes
+// kept beside them for the alpha-beta search's scan.
 // The move request zeroes the tables; the driver and the alpha-beta search read them.
 #pragma once
 #include "AI/board.h"
@@ -28,7 +30,22 @@ extern int32_t linePatternCodes[2][BOARD_CELLS][DIRECTIONS];
 // The window's cells as they were at the end of the previous call.
 extern int32_t lastScoredBoard[BOARD_CELLS];
 
-// Zeroes all four tables; done with the Board before every move search.
+// As the Board was at the end of the previous call: the candidate score of
+// each empty cell, 0 for a cell that holds a stone.
+extern int32_t emptyCellScores[2][BOARD_CELLS];
+
+// Bit sets over the Board index: the cells (empty or not) whose class for the
+// plane's colour is CLASS_FOUR, and those whose class is CLASS_OPEN_FOUR or
+// CLASS_FIVE.
+constexpr int CELL_SET_WORDS = (BOARD_CELLS + 63) / 64;
+enum ClassSet { FOUR_CLASS_CELLS = 0, OPEN_FOUR_OR_FIVE_CELLS = 1 };
+extern uint64_t classCells[2][2][CELL_SET_WORDS]; // [plane][ClassSet][word]
+
+// The scoring's own packed form of each code in linePatternCodes (its line
+// terms word, 0 for code 0); declared here so that the whole state can be copied.
+extern uint64_t lineTermWords[2][BOARD_CELLS][DIRECTIONS];
+
+// Zeroes all four tables and the sets beside them; done with the Board before every move search.
 void clearCandidateTables();
 
 // Brings the tables up to date for `board`, reclassifying only the lines that

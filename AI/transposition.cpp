@@ -103,16 +103,6 @@ void newSearchTables() {
     emptyTable();
 }
 
-ProbeResult probeEntry(int depth, int alpha, int beta) {
-    const TTEntry& e = TranspositionTable[keyLo(positionKey) & TT_INDEX_MASK];
-    if (e.keyLo != keyLo(positionKey) || e.keyHi != keyHi(positionKey)) return {TT_NO_VALUE, -1};
-    if (e.depth < encodeDepth(depth)) return {TT_NO_VALUE, e.bestMove};
-    if (e.kind == EXACT) return {e.value, -1};
-    if (e.kind == UPPER_BOUND && e.value <= alpha) return {e.value, -1};
-    if (e.kind == LOWER_BOUND && e.value >= beta) return {e.value, -1};
-    return {TT_NO_VALUE, e.bestMove};
-}
-
 int16_t probeRootHint() {
     const TTEntry& e = TranspositionTable[keyLo(positionKey) & TT_INDEX_MASK];
     if (e.keyLo != keyLo(positionKey) || e.keyHi != keyHi(positionKey)) return -1;

@@ -94,8 +94,17 @@ void newSearchTables();
 
 // The table's answer for the current positionKey searched at `depth` with the
 // window (alpha, beta): a usable stored value alone, or TT_NO_VALUE with the
-// stored best move of a matching entry as the hint.
-ProbeResult probeEntry(int depth, int alpha, int beta);
+// stored best move of a matching entry as the hint. Inline: every node of the
+// search probes.
+inline ProbeResult probeEntry(int depth, int alpha, int beta) {
+    const TTEntry& e = TranspositionTable[keyLo(positionKey) & TT_INDEX_MASK];
+    if (e.keyLo != keyLo(positionKey) || e.keyHi != keyHi(positionKey)) return {TT_NO_VALUE, -1};
+    if (e.depth < encodeDepth(depth)) return {TT_NO_VALUE, e.bestMove};
+    if (e.kind == EXACT) return {e.value, -1};
+    if (e.kind == UPPER_BOUND && e.value <= alpha) return {e.value, -1};
+    if (e.kind == LOWER_BOUND && e.value >= beta) return {e.value, -1};
+    return {TT_NO_VALUE, e.bestMove};
+}
 
 // The best move stored for the current positionKey when both key words match,
 // else -1. The driver's root probe.

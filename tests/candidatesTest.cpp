@@ -64,17 +64,27 @@ struct TableCopy {
     int32_t classes[2][BOARD_CELLS];
     int32_t codes[2][BOARD_CELLS][DIRECTIONS];
     int32_t last[BOARD_CELLS];
+    // The state kept beside the four tables, copied with them.
+    int32_t emptyScores[2][BOARD_CELLS];
+    uint64_t sets[2][2][CELL_SET_WORDS];
+    uint64_t words[2][BOARD_CELLS][DIRECTIONS];
     void save() {
         std::memcpy(scores, candidateScores, sizeof(scores));
         std::memcpy(classes, candidateClasses, sizeof(classes));
         std::memcpy(codes, linePatternCodes, sizeof(codes));
         std::memcpy(last, lastScoredBoard, sizeof(last));
+        std::memcpy(emptyScores, emptyCellScores, sizeof(emptyScores));
+        std::memcpy(sets, classCells, sizeof(sets));
+        std::memcpy(words, lineTermWords, sizeof(words));
     }
     void restore() const {
         std::memcpy(candidateScores, scores, sizeof(scores));
         std::memcpy(candidateClasses, classes, sizeof(classes));
         std::memcpy(linePatternCodes, codes, sizeof(codes));
         std::memcpy(lastScoredBoard, last, sizeof(last));
+        std::memcpy(emptyCellScores, emptyScores, sizeof(emptyScores));
+        std::memcpy(classCells, sets, sizeof(sets));
+        std::memcpy(lineTermWords, words, sizeof(words));
     }
     bool sameAsTables() const {
         return std::memcmp(scores, candidateScores, sizeof(scores)) == 0 &&
@@ -544,6 +554,25 @@ struct PlainScoring {
                std::memcmp(codes, linePatternCodes, sizeof(codes)) == 0 &&
                std::memcmp(last, lastScoredBoard, sizeof(last)) == 0;
     }
+
+    // The scores of the empty cells and the class sets, read from this
+    // plain reading of the tables.
+    bool sameCellSets(const Board& board) const {
+        for (int plane = 0; plane < 2; ++plane) {
+            for (int cell = 0; cell < BOARD_CELLS; ++cell) {
+                const int32_t empty = board.cells[cell] == 0 ? scores[plane][cell] : 0;
+                if (emptyCellScores[plane][cell] != empty) return false;
+                const auto inSet = [&](int set) {
+                    return (classCells[plane][set][cell / 64] >> (cell % 64)) & 1;
+                };
+                const int cls = classes[plane][cell];
+                if (inSet(FOUR_CLASS_CELLS) != (cls == CLASS_FOUR)) return false;
+                if (inSet(OPEN_FOUR_OR_FIVE_CELLS) != (cls == CLASS_OPEN_FOUR || cls == CLASS_FIVE))
+                    return false;
+            }
+        }
+        return true;
+    }
 };
 
 } // namespace
@@ -620,6 +649,27 @@ TEST_F(CandidatesTest, TablesMatchAPlainReadingAfterEveryCall) {
             plain.run(board);
             score();
             ASSERT_TRUE(plain.sameAsTables()) << "call " << call;
+            ASSERT_TRUE(plain.sameCellSets(board)) << "call " << call;
         }
+    }
+}
+
+// The window may change size between calls without the tables being zeroed
+// (a test or a caller that reuses them): the calls still agree with the plain
+// reading, which looks only at the new window's cells.
+TEST_F(CandidatesTest, WindowResizedWithoutZeroingMatchesThePlainReading) {
+    static PlainScoring plain;
+    plain.clear();
+    put({{3, 3, 1}, {3, 4, -1}, {4, 4, 1}, {10, 10, -1}, {2, 5, 1}});
+    plain.run(board);
+    score();
+    ASSERT_TRUE(plain.sameAsTables());
+    for (const int side : {9, 20, 6}) {
+        searchWindow.side = side;
+        set(1, 1, board.cells[boardIndex(1, 1)] == 0 ? -1 : 0);
+        set(4, 3, 1);
+        plain.run(board);
+        score();
+        ASSERT_TRUE(plain.sameAsTables()) << side;
     }
 }

@@ -218,9 +218,73 @@ TEST_F(Evaluation, OpponentStoneBesideANewStoneIsReclassified) {
     EXPECT_EQ(incremental, evaluate(board, 1, 0));
 }
 
+// The score by its definition: each stone's four lines copied and classified
+// one by one, the counts summed over the window, the terms added up.
+int evaluateByDefinition(const Board& board, int side) {
+    const int n = searchWindow.side;
+    int32_t sums[2][PATTERN_COUNTERS] = {}; // side's stones, then the other colour's
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j) {
+            const int v = board.cells[boardIndex(i, j)];
+            if (v == 0) continue;
+            int32_t* s = sums[v == side ? 0 : 1];
+            for (int d = 0; d < DIRECTIONS; ++d) {
+                BorderedLine line;
+                const int code = classifyLine(readBoardLine(board, i, j, d, line), line);
+                switch (patternRank(code)) {
+                case FIVE:
+                    ++s[FIVES];
+                    break;
+                case OPEN_FOUR:
+                    ++s[OPEN_FOURS];
+                    break;
+                case FOUR:
+                    s[FOURS] += patternCount(code);
+                    break;
+                case OPEN_THREE:
+                    ++s[OPEN_THREES];
+                    break;
+                case THREE:
+                    ++s[THREES];
+                    break;
+                case OPEN_TWO:
+                    ++s[OPEN_TWOS];
+                    break;
+                case TWO:
+                    ++s[TWOS];
+                    break;
+                case OPEN_ONE:
+                    ++s[OPEN_ONES];
+                    break;
+                default:
+                    break;
+                }
+            }
+        }
+    for (auto& s : sums)
+        for (int c = 0; c < PATTERN_COUNTERS; ++c) s[c] /= PATTERN_STONES[c];
+    const int32_t* a = sums[0];
+    const int32_t* b = sums[1];
+    int score = 2 * neighbourScoreByDefinition(board, side);
+    score += 10000 * a[FIVES] - 10000 * b[FIVES];
+    score += 27 * a[FOURS] + 18 * a[OPEN_THREES] + 11 * a[THREES] + 6 * a[OPEN_TWOS] + a[TWOS] +
+             a[OPEN_ONES];
+    score -= 11 * b[THREES] + 6 * b[OPEN_TWOS] + b[TWOS] + b[OPEN_ONES];
+    if (b[FIVES] == 0 && b[FOURS] == 0)
+        score +=
+            10000 * (a[OPEN_FOURS] + (a[FOURS] >= 2)) + 3000 * ((a[OPEN_THREES] & a[FOURS]) != 0);
+    if (a[FIVES] == 0) score -= 10000 * b[FOURS];
+    if (a[FIVES] == 0 && a[FOURS] == 0)
+        score -= 10000 * b[OPEN_THREES];
+    else
+        score -= b[OPEN_THREES] >= 2 ? 500 : b[OPEN_THREES] == 1 ? 18 : 0;
+    return score - 11;
+}
+
 // Random sequences of stones placed and taken away, evaluated every few
-// steps with a fixed cache colour; each score and every cache entry of a
-// stone must equal those of a first evaluation of the same position.
+// steps with a fixed cache colour; each score must equal the definition's,
+// and every line's cached counts those of a first evaluation of the same
+// position.
 TEST_F(Evaluation, IncrementalUpdatesMatchAFirstEvaluation) {
     const Rule rules[] = {FREESTYLE, EXACT_FIVE, RENJU};
     const int sides[] = {15, 9, 20};
@@ -266,23 +330,96 @@ TEST_F(Evaluation, IncrementalUpdatesMatchAFirstEvaluation) {
                     const int side = (rng() & 1) ? 1 : -1;
                     const int plyParity = side == cacheColour ? 0 : 1;
                     const int incremental = evaluate(board, side, plyParity);
+                    ASSERT_EQ(incremental, evaluateByDefinition(board, side)) << "step " << step;
 
-                    static PatternCounts kept[2][BOARD_CELLS];
-                    static int32_t keptBoard[BOARD_CELLS];
-                    std::memcpy(kept, stoneCounts, sizeof kept);
-                    std::memcpy(keptBoard, lastEvaluatedBoard, sizeof keptBoard);
+                    static EvaluationCache kept;
+                    kept = evaluationCache;
                     clearEvaluationCaches();
                     ASSERT_EQ(incremental, evaluate(board, side, plyParity)) << "step " << step;
-                    for (int idx : stones) {
-                        const int cache = board.cells[idx] == cacheColour ? 0 : 1;
-                        ASSERT_EQ(std::memcmp(&kept[cache][idx], &stoneCounts[cache][idx],
-                                              sizeof(PatternCounts)),
-                                  0)
-                            << "step " << step << ", cell " << idx;
-                    }
-                    std::memcpy(stoneCounts, kept, sizeof kept);
-                    std::memcpy(lastEvaluatedBoard, keptBoard, sizeof keptBoard);
+                    ASSERT_EQ(
+                        std::memcmp(kept.lineSums, evaluationCache.lineSums, sizeof kept.lineSums),
+                        0)
+                        << "step " << step;
+                    ASSERT_EQ(kept.neighbour[0], evaluationCache.neighbour[0]) << "step " << step;
+                    ASSERT_EQ(kept.neighbour[1], evaluationCache.neighbour[1]) << "step " << step;
+                    evaluationCache = kept;
                 }
+            }
+        }
+    }
+}
+
+// Stones placed and taken away as a search does, depth first, with an
+// evaluation at every node, so that changes are taken back and lines come
+// back to contents met before; then a line of play longer than the changes
+// the evaluation keeps, evaluated stone by stone and taken back the same way.
+// Every score must equal the definition's.
+TEST_F(Evaluation, TakingStonesBackMatchesTheDefinition) {
+    const Rule rules[] = {FREESTYLE, EXACT_FIVE, RENJU};
+    for (Rule rule : rules) {
+        for (int n : {15, 7, 20}) {
+            SCOPED_TRACE(::testing::Message() << "rule " << rule << ", side " << n);
+            setRule(rule);
+            searchWindow.side = n;
+            std::memset(&board, 0, sizeof board);
+            clearEvaluationCaches();
+            std::mt19937 rng(unsigned(rule) * 101u + unsigned(n));
+            const auto emptyCellNearTheCentre = [&] {
+                const int size = std::min(n, 8), start = (n - size) / 2;
+                int i, j;
+                do {
+                    i = start + int(rng() % size);
+                    j = start + int(rng() % size);
+                } while (board.cells[boardIndex(i, j)] != 0);
+                return boardIndex(i, j);
+            };
+            for (int k = 0; k < 8; ++k) {
+                board.cells[emptyCellNearTheCentre()] = (k & 1) ? -1 : 1;
+                ++board.count;
+            }
+            // The cache colour is the root's: +1 moves at even plies.
+            int checked = 0;
+            const auto visit = [&](auto& self, int depth, int colour) -> void {
+                for (int child = 0; child < 3; ++child) {
+                    const int idx = emptyCellNearTheCentre();
+                    board.cells[idx] = colour;
+                    ++board.count;
+                    ASSERT_EQ(evaluate(board, colour, colour == 1 ? 0 : 1),
+                              evaluateByDefinition(board, colour))
+                        << "check " << checked;
+                    ++checked;
+                    if (depth > 1) self(self, depth - 1, -colour);
+                    board.cells[idx] = 0;
+                    --board.count;
+                }
+            };
+            visit(visit, 4, 1);
+            if (HasFatalFailure()) return;
+
+            std::vector<int> line;
+            const int length = std::min(int(UNDO_CAPACITY) + 6, n * n / 2);
+            for (int k = 0; k < length; ++k) {
+                const int colour = (k & 1) ? -1 : 1;
+                const int idx = k < 20 ? emptyCellNearTheCentre() : [&] {
+                    int at;
+                    do at = boardIndex(int(rng() % n), int(rng() % n));
+                    while (board.cells[at] != 0);
+                    return at;
+                }();
+                board.cells[idx] = colour;
+                ++board.count;
+                line.push_back(idx);
+                ASSERT_EQ(evaluate(board, colour, colour == 1 ? 0 : 1),
+                          evaluateByDefinition(board, colour))
+                    << "placing " << k;
+            }
+            for (int k = length - 1; k >= 0; --k) {
+                board.cells[line[k]] = 0;
+                --board.count;
+                const int colour = (k & 1) ? 1 : -1; // the colour of the stone now last
+                ASSERT_EQ(evaluate(board, colour, colour == 1 ? 0 : 1),
+                          evaluateByDefinition(board, colour))
+                    << "taking back " << k;
             }
         }
     }

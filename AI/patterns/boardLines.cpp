@@ -115,13 +115,14 @@ inline int readSide(const int32_t* at, int step, int reach) {
     return sum + (ALL_EMPTY & inside) + (ALL_BEYOND - inside); // beyond: the bits outside `inside`
 }
 
-// classifyLine's scan of one side for a stone of each colour (index: plane),
-// per side code: the cells up to the first one that is neither own nor empty
-// in bits 5-7, and which of them hold own stones in bits 0-4, the nearest
-// cell lowest, or highest for `nearestHigh`.
-constexpr int SCAN_COUNT_SHIFT = 5;
-constexpr auto sideScans(bool nearestHigh) {
-    std::array<std::array<uint8_t, 2>, SIDE_CODES> scans{};
+// classifyLine's scans of one side (see SIDE_SCAN_BITS) for a stone of each
+// colour, per side code, placed for scanIndex: the ahead side (towards larger
+// line positions, classifyLine's right) as is, the behind side shifted up.
+// Plane 0's scan is in bits 0-15, plane 1's in bits 16-31, so one add of an
+// ahead and a behind term gives both colours' indexes without a carry.
+constexpr int PLANE_SHIFT = 16;
+constexpr auto sideTerms(bool ahead) {
+    std::array<uint32_t, SIDE_CODES> terms{};
     for (int code = 0; code < SIDE_CODES; ++code) {
         for (int plane = 0; plane < 2; ++plane) {
             const int own = plane == 0 ? 2 : 0;
@@ -130,47 +131,34 @@ constexpr auto sideScans(bool nearestHigh) {
                 const int cell = (code >> (CELL_BITS * c)) & 3;
                 if (cell != CELL_EMPTY && cell != own) break;
                 const int bit = cell == own;
-                bits = nearestHigh ? bits << 1 | bit : bits | bit << c;
+                bits = ahead ? bits << 1 | bit : bits | bit << c;
             }
-            scans[code][plane] = uint8_t(c << SCAN_COUNT_SHIFT | bits);
-        }
-    }
-    return scans;
-}
-constexpr auto AHEAD_SCANS = sideScans(true);
-
-// patternIndex(f, c, left << c | right) is (2^f + left) << c, plus
-// 62 * 2^f - 63, plus right: the behind side's scan is kept as those two
-// terms, (2^f + left) in bits 0-5 and 62 * 2^f - 63 from bit 6 on.
-constexpr int BEHIND_SHIFT = 6;
-constexpr auto behindTerms() {
-    constexpr auto scans = sideScans(false);
-    std::array<std::array<uint32_t, 2>, SIDE_CODES> terms{};
-    for (int code = 0; code < SIDE_CODES; ++code) {
-        for (int plane = 0; plane < 2; ++plane) {
-            const int f = scans[code][plane] >> SCAN_COUNT_SHIFT;
-            const int left = scans[code][plane] & 0x1F;
-            terms[code][plane] = uint32_t((62 * (1 << f) - 63) << BEHIND_SHIFT | ((1 << f) + left));
+            const int scan = 1 << c | bits;
+            const uint32_t term = uint32_t(ahead ? scanIndex(0, scan) : scanIndex(scan, 0));
+            terms[code] |= term << (PLANE_SHIFT * plane);
         }
     }
     return terms;
 }
-constexpr auto BEHIND_TERMS = behindTerms();
+constexpr auto AHEAD_TERMS = sideTerms(true);
+constexpr auto BEHIND_TERMS = sideTerms(false);
 
-// A table byte (rank << 4 | count) as a pattern code.
-constexpr auto codesOfBytes() {
-    std::array<int32_t, 256> codes{};
-    for (int b = 0; b < 256; ++b) codes[b] = (b >> 4) << 16 | (b & 0xF);
-    return codes;
+// The scan-indexed code table of each plane under the current rule flags.
+inline const int32_t* planeTable(int plane) {
+    return scanCodes[ruleTable(plane == 0 ? 1 : -1)].data();
 }
-constexpr auto CODE_OF_BYTE = codesOfBytes();
 
-// The pattern code for an ahead scan and a behind pair of terms.
-inline int32_t lookUpCode(int table, int ahead, int behind) {
-    const int c = ahead >> SCAN_COUNT_SHIFT, right = ahead & 0x1F;
-    const int index =
-        ((behind & ((1 << BEHIND_SHIFT) - 1)) << c) + (behind >> BEHIND_SHIFT) + right;
-    return CODE_OF_BYTE[patternTable[table][index]];
+// The pattern codes of both colours for an ahead and a behind side code.
+inline void lookUpCodes(int ahead, int behind, int32_t (&codes)[2]) {
+    const uint32_t index = AHEAD_TERMS[ahead] + BEHIND_TERMS[behind];
+    codes[0] = planeTable(0)[index & 0xFFFF];
+    codes[1] = planeTable(1)[index >> PLANE_SHIFT];
+}
+
+// The pattern code of plane's colour for an ahead and a behind side code.
+inline int32_t lookUpCode(int plane, int ahead, int behind) {
+    const uint32_t index = AHEAD_TERMS[ahead] + BEHIND_TERMS[behind];
+    return planeTable(plane)[(index >> (PLANE_SHIFT * plane)) & 0xFFFF];
 }
 
 } // namespace
@@ -207,9 +195,7 @@ inline void lineReach(int i, int j, int d, int& after, int& before) {
     const int32_t* at = board.cells + boardIndex(i, j);
     const int ahead = readSide(at, step, std::min(after, PATTERN_SIDE_MAX));
     const int behind = readSide(at, -step, std::min(before, PATTERN_SIDE_MAX));
-    // Under Renju only the first player's overlines fail to win.
-    const int table = int(exactFive) | (int(renjuRule) & int(plane == 0));
-    return lookUpCode(table, AHEAD_SCANS[ahead][plane], BEHIND_TERMS[behind][plane]);
+    return lookUpCode(plane, ahead, behind);
 }
 
 } // namespace
@@ -225,11 +211,7 @@ template <int D>
     const int32_t* at = board.cells + boardIndex(i, j);
     const int ahead = readSide(at, step, std::min(after, PATTERN_SIDE_MAX));
     const int behind = readSide(at, -step, std::min(before, PATTERN_SIDE_MAX));
-    for (int plane = 0; plane < 2; ++plane) {
-        // Under Renju only the first player's overlines fail to win.
-        const int table = int(exactFive) | (int(renjuRule) & int(plane == 0));
-        codes[plane] = lookUpCode(table, AHEAD_SCANS[ahead][plane], BEHIND_TERMS[behind][plane]);
-    }
+    lookUpCodes(ahead, behind, codes);
 }
 
 } // namespace
@@ -245,6 +227,28 @@ void classifyEmptyCell(const Board& board, int i, int j, int d, int32_t (&codes)
         return classifyEmptyCellAlong<2>(board, i, j, codes);
     default:
         return classifyEmptyCellAlong<3>(board, i, j, codes);
+    }
+}
+
+void classifyEmptyCellLines(const Board& board, int i, int j, unsigned directions,
+                            int32_t (&black)[DIRECTIONS], int32_t (&white)[DIRECTIONS]) {
+    // Constant directions, so that each body folds its reach and cell steps.
+    int32_t codes[2];
+    if (directions & 1) {
+        classifyEmptyCellAlong<0>(board, i, j, codes);
+        black[0] = codes[0], white[0] = codes[1];
+    }
+    if (directions & 2) {
+        classifyEmptyCellAlong<1>(board, i, j, codes);
+        black[1] = codes[0], white[1] = codes[1];
+    }
+    if (directions & 4) {
+        classifyEmptyCellAlong<2>(board, i, j, codes);
+        black[2] = codes[0], white[2] = codes[1];
+    }
+    if (directions & 8) {
+        classifyEmptyCellAlong<3>(board, i, j, codes);
+        black[3] = codes[0], white[3] = codes[1];
     }
 }
 
@@ -280,4 +284,149 @@ uint32_t reclassifyStoneLines(const Board& board, int i, int j, int lines, uint3
     if (lines & 4) put(2, classifyPlane(board, i, j, 2, plane));
     if (lines & 8) put(3, classifyPlane(board, i, j, 3, plane));
     return word;
+}
+
+namespace {
+
+constexpr int DIGIT_BITS = 2;
+constexpr uint64_t DIGIT_MASK = 3;
+constexpr int SIDE_MASK = SIDE_CODES - 1;
+
+// The side terms for side codes read out of a packed word: AHEAD_TERMS, and
+// BEHIND_TERMS with the digits reversed (there the nearest cell is the highest
+// of the five digits); one array, so that one base register reaches both.
+constexpr auto packedTerms() {
+    std::array<std::array<uint32_t, SIDE_CODES>, 2> terms{AHEAD_TERMS, {}};
+    for (int code = 0; code < SIDE_CODES; ++code) {
+        int reversed = 0;
+        for (int c = 0; c < PATTERN_SIDE_MAX; ++c)
+            reversed |= ((code >> (CELL_BITS * c)) & 3) << (CELL_BITS * (PATTERN_SIDE_MAX - 1 - c));
+        terms[1][code] = BEHIND_TERMS[reversed];
+    }
+    return terms;
+}
+constexpr auto PACKED_TERMS = packedTerms();
+
+// Line number and line position of window cell (i, j) for direction d.
+[[gnu::always_inline]] inline void packedPlace(int i, int j, int d, int n, int& line,
+                                               int& position) {
+    switch (d) {
+    case 0:
+        line = i, position = j;
+        break;
+    case 1:
+        line = j, position = i;
+        break;
+    case 2:
+        line = i + j, position = j;
+        break;
+    default:
+        line = i - j + n - 1, position = n - 1 - j;
+        break;
+    }
+}
+
+// Both planes' scan-table indexes (as lookUpCodes) for the cell at `position`
+// of a packed line: the five digits above it are the ahead side, nearest
+// lowest, and the five below it the behind side, nearest highest.
+[[gnu::always_inline]] inline uint32_t packedIndexes(uint64_t word, int position) {
+    const uint64_t sides = word >> (DIGIT_BITS * position); // behind at digit 0, the cell at 5
+    const int behind = int(sides) & SIDE_MASK;
+    const int ahead = int(sides >> (DIGIT_BITS * (PATTERN_SIDE_MAX + 1))) & SIDE_MASK;
+    return PACKED_TERMS[0][ahead] + PACKED_TERMS[1][behind];
+}
+
+} // namespace
+
+void clearPackedLines(PackedLines& packed) {
+    const int n = searchWindow.side;
+    for (int d = 0; d < DIRECTIONS; ++d) {
+        for (int line = 0; line < PACKED_LINES; ++line) {
+            uint64_t word = ~uint64_t{0};
+            for (int k = 0; k < n; ++k) {
+                // Rows and columns from the window's side on are never read; on
+                // a diagonal, position k holds a cell whose first coordinate is
+                // line - k.
+                const bool inside = d < 2 ? line < n : line - k >= 0 && line - k < n;
+                if (inside)
+                    word &= ~(uint64_t(PACKED_BEYOND ^ CELL_EMPTY)
+                              << (DIGIT_BITS * (PACKED_MARGIN + k)));
+            }
+            packed.words[d][line] = word;
+        }
+    }
+    packed.side = n;
+}
+
+void packCells(PackedLines& packed, const int32_t (&cells)[BOARD_CELLS]) {
+    clearPackedLines(packed);
+    const int n = searchWindow.side;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            if (cells[boardIndex(i, j)] != 0) setPackedCell(packed, i, j, cells[boardIndex(i, j)]);
+}
+
+void setPackedCell(PackedLines& packed, int i, int j, int32_t value) {
+    const int n = searchWindow.side;
+    const uint64_t digit = uint64_t(value + 1);
+    for (int d = 0; d < DIRECTIONS; ++d) {
+        int line, position;
+        packedPlace(i, j, d, n, line, position);
+        const int at = DIGIT_BITS * (PACKED_MARGIN + position);
+        uint64_t& word = packed.words[d][line];
+        word = (word & ~(DIGIT_MASK << at)) | digit << at;
+    }
+}
+
+void classifyEmptyCellPacked(const PackedLines& packed, int i, int j, unsigned directions,
+                             int32_t (&black)[DIRECTIONS], int32_t (&white)[DIRECTIONS]) {
+    const int n = searchWindow.side;
+    const int32_t* blackTable = planeTable(0);
+    const int32_t* whiteTable = planeTable(1);
+    for (int d = 0; d < DIRECTIONS; ++d) {
+        if (!(directions >> d & 1)) continue;
+        int line, position;
+        packedPlace(i, j, d, n, line, position);
+        const uint32_t index = packedIndexes(packed.words[d][line], position);
+        black[d] = blackTable[index & 0xFFFF];
+        white[d] = whiteTable[index >> PLANE_SHIFT];
+    }
+}
+
+void classifyEmptyCellBytes(const PackedLines& packed, int i, int j, unsigned directions,
+                            uint8_t (&black)[DIRECTIONS], uint8_t (&white)[DIRECTIONS]) {
+    const int n = searchWindow.side;
+    const uint8_t* blackTable = scanBytes[ruleTable(1)].data();
+    const uint8_t* whiteTable = scanBytes[ruleTable(-1)].data();
+    for (int d = 0; d < DIRECTIONS; ++d) {
+        if (!(directions >> d & 1)) continue;
+        int line, position;
+        packedPlace(i, j, d, n, line, position);
+        const uint32_t index = packedIndexes(packed.words[d][line], position);
+        black[d] = blackTable[index & 0xFFFF];
+        white[d] = whiteTable[index >> PLANE_SHIFT];
+    }
+}
+
+uint32_t reclassifyStoneLinesPacked(const PackedLines& packed, int i, int j, int colour, int lines,
+                                    uint32_t word) {
+    const int n = searchWindow.side;
+    const int plane = planeOf(colour);
+    const int32_t* table = planeTable(plane);
+    const int shift = PLANE_SHIFT * plane;
+    for (int d = 0; d < DIRECTIONS; ++d) {
+        if (!(lines >> d & 1)) continue;
+        int line, position;
+        packedPlace(i, j, d, n, line, position);
+        const uint32_t index = packedIndexes(packed.words[d][line], position);
+        const uint32_t code = uint32_t(table[(index >> shift) & 0xFFFF]);
+        // Direction d's code sits at shift 4 * (3 - d): its rank 16 bits above its count.
+        const int at = 4 * (DIRECTIONS - 1 - d);
+        word = (word & ~(0xF000Fu << at)) | code << at;
+    }
+    return word;
+}
+
+uint32_t classifyStoneLinesPacked(const PackedLines& packed, int i, int j, int colour) {
+    return reclassifyStoneLinesPacked(packed, i, j, colour, (1 << DIRECTIONS) - 1, 0);
 }

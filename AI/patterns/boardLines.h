@@ -1,10 +1,17 @@
 // The four lines through a window cell: copied from the Board into the
 // bordered framing of the classifier (fallback chooser, open-three defence),
-// or classified straight from the Board with the classifier's tables on the
-// hot path (candidate scoring, evaluation). Owns no state.
+// or classified with the classifier's tables straight from the Board, from a
+// packed copy of the window's lines that a caller keeps in step with its own
+// snapshot of the Board, or from a caller's masks of a line's stones
+// (candidate scoring, evaluation). Every form gives classifyLine's codes.
+// Owns no state.
 #pragma once
 #include "AI/board.h"
 #include "AI/patterns/lineClassifier.h"
+#include "AI/patterns/patternTable.h"
+#include "protocol/settings.h"
+
+#include <array>
 
 // Directions, in this order everywhere:
 //   0 iLines        cells (i, k)                 cell at position j
@@ -30,6 +37,12 @@ int readBoardLine(const Board& board, int i, int j, int d, BorderedLine& line);
 // for the line with the stone put in, read straight from the Board.
 void classifyEmptyCell(const Board& board, int i, int j, int d, int32_t (&codes)[2]);
 
+// classifyEmptyCell for each direction d in `directions` (bit d) in one call:
+// black[d] for a +1 stone, white[d] for a -1 stone; the entries of the other
+// directions are left as they are.
+void classifyEmptyCellLines(const Board& board, int i, int j, unsigned directions,
+                            int32_t (&black)[DIRECTIONS], int32_t (&white)[DIRECTIONS]);
+
 // classifyLine's answer for the stone at (i, j) along direction d, read
 // straight from the Board; 0 when the cell holds no stone.
 int32_t classifyStoneCell(const Board& board, int i, int j, int d);
@@ -42,3 +55,160 @@ uint32_t classifyStoneLines(const Board& board, int i, int j);
 // replaced by classifyStoneCell's codes, as if classifyStoneLines had been
 // called; 0 when the cell holds no stone.
 uint32_t reclassifyStoneLines(const Board& board, int i, int j, int lines, uint32_t word);
+
+// The window's lines at 2 bits a cell, for callers that classify many cells
+// per position. words[d][L] is line L of direction d (numbered as in the
+// LineBoard: i, j, i + j and i - j + N - 1 for directions 0..3); line
+// position k is the digit (2 bits) at PACKED_MARGIN + k, holding the cell's
+// value plus one (0 a -1 stone, 1 empty, 2 a +1 stone) or PACKED_BEYOND for a
+// position outside the window; the PACKED_MARGIN digits below position 0 and
+// every digit above position N - 1 hold PACKED_BEYOND too.
+constexpr int PACKED_MARGIN = 5; // the classifier's reach
+constexpr int PACKED_BEYOND = 3;
+constexpr int PACKED_LINES = 2 * BOARD_STRIDE - 1;
+struct PackedLines {
+    uint64_t words[DIRECTIONS][PACKED_LINES];
+    int side; // the window side the words were laid out for
+};
+static_assert(2 * (PACKED_MARGIN + BOARD_STRIDE + PACKED_MARGIN) <= 64);
+
+// Every window cell empty, for the current searchWindow.side.
+void clearPackedLines(PackedLines& packed);
+
+// The window's cells of `cells` (a Board's cells, or a copy of them) packed
+// for the current searchWindow.side; for a caller whose PackedLines no longer
+// has the current side (packed.side).
+void packCells(PackedLines& packed, const int32_t (&cells)[BOARD_CELLS]);
+
+// Writes value (-1, 0 or +1) into the four lines through window cell (i, j).
+void setPackedCell(PackedLines& packed, int i, int j, int32_t value);
+
+// classifyEmptyCell's codes for cell (i, j) of the position `packed` holds, for
+// each direction d in `directions` (bit d): black[d] for a +1 stone, white[d]
+// for a -1 stone. The entries of the other directions are left as they are.
+void classifyEmptyCellPacked(const PackedLines& packed, int i, int j, unsigned directions,
+                             int32_t (&black)[DIRECTIONS], int32_t (&white)[DIRECTIONS]);
+
+// classifyEmptyCellPacked's answers as table bytes (rank << 4 | count, as in
+// patternTable), for callers that keep a cell's four lines in one word.
+void classifyEmptyCellBytes(const PackedLines& packed, int i, int j, unsigned directions,
+                            uint8_t (&black)[DIRECTIONS], uint8_t (&white)[DIRECTIONS]);
+
+// classifyStoneLines and reclassifyStoneLines for a stone of `colour` (+1 or
+// -1) on (i, j) of the position `packed` holds (whatever the cell holds there).
+uint32_t classifyStoneLinesPacked(const PackedLines& packed, int i, int j, int colour);
+uint32_t reclassifyStoneLinesPacked(const PackedLines& packed, int i, int j, int colour, int lines,
+                                    uint32_t word);
+
+// One side of a line as masks of its five cells, the line's own stones in
+// bits 0-4 and its blocked cells in bits 5-9: on the upper side (towards
+// larger positions) the nearest cell in bit 0, on the lower side in bit 4.
+// LINE_MASK_TERMS[upper][side] is the side's scan placed for scanIndex (the
+// upper side as the right one; the tables are mirror-symmetric).
+constexpr int MASK_SIDE_CODES = 1 << (2 * PATTERN_SIDE_MAX);
+inline constexpr auto LINE_MASK_TERMS = [] {
+    std::array<std::array<uint16_t, MASK_SIDE_CODES>, 2> terms{};
+    for (int code = 0; code < MASK_SIDE_CODES; ++code) {
+        for (int upper = 0; upper < 2; ++upper) {
+            int c = 0, bits = 0;
+            for (; c < PATTERN_SIDE_MAX; ++c) {
+                const int bit = upper ? c : PATTERN_SIDE_MAX - 1 - c;
+                if (code >> (PATTERN_SIDE_MAX + bit) & 1) break; // blocked
+                const int own = code >> bit & 1;
+                bits = upper ? bits << 1 | own : bits | own << c;
+            }
+            const int scan = 1 << c | bits;
+            terms[upper][code] = uint16_t(upper ? scanIndex(0, scan) : scanIndex(scan, 0));
+        }
+    }
+    return terms;
+}();
+
+// The scan-indexed table a stone of `colour` reads under the current rule:
+// under Renju only the first player's overlines fail to win.
+inline int ruleTable(int colour) {
+    return int(exactFive) | (int(renjuRule) & int(colour == 1));
+}
+
+// The code for a stone of `colour` from its line's upper and lower sides as
+// LINE_MASK_TERMS index them.
+inline int32_t lineMaskCode(int upper, int lower, int colour) {
+    return scanCodes[ruleTable(colour)][LINE_MASK_TERMS[1][upper] + LINE_MASK_TERMS[0][lower]];
+}
+
+// The upper and lower sides of position p of a line given as masks.
+inline void lineMaskSides(uint32_t own, uint32_t blocked, int p, int& upper, int& lower) {
+    constexpr int side = PATTERN_SIDE_MAX, cells = (1 << PATTERN_SIDE_MAX) - 1;
+    // Moved up by five, so that the lower side never shifts below bit 0.
+    const uint64_t ownBits = uint64_t(own) << side;
+    const uint64_t blockedBits =
+        (uint64_t(blocked) << side) | cells | ~uint64_t{0} << (side + BOARD_STRIDE);
+    upper = (int(ownBits >> (p + side + 1)) & cells) | (int(blockedBits >> (p + side + 1)) & cells)
+                                                           << side;
+    lower = (int(ownBits >> p) & cells) | (int(blockedBits >> p) & cells) << side;
+}
+
+// classifyLine's code for a stone of `colour` (+1 or -1) at position p of a
+// line given as masks, bit k for position k: `own` the stones of `colour`,
+// `blocked` the positions that are neither own nor empty (the other colour's
+// stones and the positions outside the window). Bit p itself is not read, and
+// positions below 0 or from BOARD_STRIDE on count as blocked. Inline, so that
+// a caller's loop keeps the table base and the rule's table in registers.
+inline int32_t classifyLineMasks(uint32_t own, uint32_t blocked, int p, int colour) {
+    int upper, lower;
+    lineMaskSides(own, blocked, p, upper, lower);
+    return lineMaskCode(upper, lower, colour);
+}
+
+// classifyLineMasks's answer as its table byte (rank << 4 | count, as in
+// patternTable), for callers that keep a stone's four lines as four bytes.
+inline uint8_t classifyLineMasksByte(uint32_t own, uint32_t blocked, int p, int colour) {
+    int upper, lower;
+    lineMaskSides(own, blocked, p, upper, lower);
+    return scanBytes[ruleTable(colour)][LINE_MASK_TERMS[1][upper] + LINE_MASK_TERMS[0][lower]];
+}
+
+// Per count of window cells beyond a cell on one side (0..19), the blocked
+// bits of that side's five cells as LINE_MASK_TERMS index them.
+inline constexpr auto MASK_EDGES = [] {
+    std::array<std::array<uint16_t, BOARD_STRIDE>, 2> edges{};
+    for (int reach = 0; reach < BOARD_STRIDE; ++reach) {
+        const int r = reach < PATTERN_SIDE_MAX ? reach : PATTERN_SIDE_MAX;
+        const int cells = (1 << PATTERN_SIDE_MAX) - 1;
+        edges[1][reach] = uint16_t(((cells << r) & cells) << PATTERN_SIDE_MAX); // upper side
+        edges[0][reach] = uint16_t((cells >> r) << PATTERN_SIDE_MAX);           // lower side
+    }
+    return edges;
+}();
+
+// classifyStoneCell's code for a stone of `colour` on (i, j) along direction D,
+// from masks of the line's stones: `own` those of `colour`, `other` those of
+// the other colour, bit k for the line's cell in column k (row k along
+// direction 1), no bit from BOARD_STRIDE on. The window's edges come from
+// (i, j) and searchWindow.side.
+template <int D>
+inline int32_t classifyLineMasksAlong(int i, int j, uint32_t own, uint32_t other, int colour) {
+    constexpr int side = PATTERN_SIDE_MAX, cells = (1 << PATTERN_SIDE_MAX) - 1;
+    const int last = searchWindow.side - 1;
+    // Window cells beyond (i, j) towards larger bits (up) and smaller (down).
+    int up, down;
+    if constexpr (D == 0)
+        up = last - j, down = j;
+    else if constexpr (D == 1)
+        up = last - i, down = i;
+    else if constexpr (D == 2)
+        up = last - j < i ? last - j : i, down = j < last - i ? j : last - i;
+    else
+        up = last - j < last - i ? last - j : last - i, down = j < i ? j : i;
+    const int p = D == 1 ? i : j;
+    // Both masks in one word, own from bit 5 and other 32 bits higher, so that
+    // one shift brings a side of both under the five low bits of each half.
+    constexpr int half = 32;
+    const uint64_t both = uint64_t(own) << side | uint64_t(other) << (half + side);
+    const uint64_t above = both >> (p + side + 1), below = both >> p;
+    const int upper =
+        (int(above) & cells) | (int(above >> (half - side)) & cells << side) | MASK_EDGES[1][up];
+    const int lower =
+        (int(below) & cells) | (int(below >> (half - side)) & cells << side) | MASK_EDGES[0][down];
+    return lineMaskCode(upper, lower, colour);
+}

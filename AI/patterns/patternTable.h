@@ -1,6 +1,8 @@
 // The two constant pattern tables behind the line classifier, generated at
 // compile time from the table rule: the free table (five or more wins) and the
-// exact table (only exactly five wins). Read by classifyLine; owns no state.
+// exact table (only exactly five wins), and the same entries as pattern codes
+// indexed by the two sides' scans. Read by classifyLine and the Board line
+// reading; owns no state.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -23,3 +25,24 @@ constexpr int patternIndex(int f, int c, int pattern) {
 }
 
 extern const PatternTable patternTable;
+
+// A side's scan: 1 << k | own, for the k cells (0..5) passed up to the first
+// blocked one, `own` their own stones; on the right the nearest cell is the
+// highest bit of `own` (as in P), on the left the lowest. Always 1..63.
+constexpr int SIDE_SCAN_BITS = 6;
+constexpr int SCAN_TABLE_SIZE = 1 << (2 * SIDE_SCAN_BITS);
+
+// patternTable's entries as pattern codes (rank << 16 | count), indexed by
+// leftScan << SIDE_SCAN_BITS | rightScan; entries of scan 0 are unused (0).
+using ScanCodeTable = std::array<std::array<int32_t, SCAN_TABLE_SIZE>, 2>;
+
+constexpr int scanIndex(int leftScan, int rightScan) {
+    return leftScan << SIDE_SCAN_BITS | rightScan;
+}
+
+extern const ScanCodeTable scanCodes;
+
+// The same entries as patternTable's bytes (rank << 4 | count), for callers
+// that keep a cell's four lines as four bytes of one word.
+using ScanByteTable = std::array<std::array<uint8_t, SCAN_TABLE_SIZE>, 2>;
+extern const ScanByteTable scanBytes;
