@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 namespace {
@@ -137,6 +138,12 @@ TEST(BoardLines, PackedReadingMatchesClassifyLine) {
             for (int density : {0, 10, 40, 70, 95}) {
                 PackedLines packed;
                 Board board = randomPackedBoard(random, side, density, packed);
+                // Packing the cells at once gives the same words.
+                PackedLines whole;
+                packCells(whole, board.cells);
+                ASSERT_EQ(std::memcmp(whole.words, packed.words, sizeof whole.words), 0)
+                    << "side " << side;
+                ASSERT_EQ(whole.side, side);
                 for (int i = 0; i < side; ++i) {
                     for (int j = 0; j < side; ++j) {
                         const int cell = boardIndex(i, j);

@@ -355,6 +355,15 @@ void clearPackedLines(PackedLines& packed) {
             packed.words[d][line] = word;
         }
     }
+    packed.side = n;
+}
+
+void packCells(PackedLines& packed, const int32_t (&cells)[BOARD_CELLS]) {
+    clearPackedLines(packed);
+    const int n = searchWindow.side;
+    for (int i = 0; i < n; ++i)
+        for (int j = 0; j < n; ++j)
+            if (cells[boardIndex(i, j)] != 0) setPackedCell(packed, i, j, cells[boardIndex(i, j)]);
 }
 
 void setPackedCell(PackedLines& packed, int i, int j, int32_t value) {

@@ -68,11 +68,17 @@ constexpr int PACKED_BEYOND = 3;
 constexpr int PACKED_LINES = 2 * BOARD_STRIDE - 1;
 struct PackedLines {
     uint64_t words[DIRECTIONS][PACKED_LINES];
+    int side; // the window side the words were laid out for
 };
 static_assert(2 * (PACKED_MARGIN + BOARD_STRIDE + PACKED_MARGIN) <= 64);
 
 // Every window cell empty, for the current searchWindow.side.
 void clearPackedLines(PackedLines& packed);
+
+// The window's cells of `cells` (a Board's cells, or a copy of them) packed
+// for the current searchWindow.side; for a caller whose PackedLines no longer
+// has the current side (packed.side).
+void packCells(PackedLines& packed, const int32_t (&cells)[BOARD_CELLS]);
 
 // Writes value (-1, 0 or +1) into the four lines through window cell (i, j).
 void setPackedCell(PackedLines& packed, int i, int j, int32_t value);
