@@ -142,24 +142,58 @@ static_assert([] {
 }());
 
 // The parts of the formulas that test a colour's counters, indexed by its
-// counters field. doubleShape says openThrees >= 2 or fours >= 2, one of the
-// shapes that Renju forbids.
+// counters field, as words to add to a cell's summed terms: BONUS_WORDS[0]
+// for black (its attack part into black's score field, its defence part into
+// white's), BONUS_WORDS[1] for white. They add into the two score fields only,
+// which then still hold their sums (no carry, below).
 struct CounterBonus {
     int attack, defence;
-    bool doubleShape;
 };
-constexpr auto COUNTER_BONUS = [] {
-    std::array<CounterBonus, 1 << BLACK_COUNTERS_FIELD.bits> table{};
-    for (int k = 0; k < int(table.size()); ++k) {
-        const int openThrees = k & ((1 << OPEN_THREES_BITS) - 1);
-        const int fours = k >> OPEN_THREES_BITS;
-        const int fourThree = fours > 0 && openThrees > 0;
-        table[k] = {100 * (openThrees >= 2) + 3000 * fourThree + 4000 * (fours >= 2),
-                    15 * (openThrees >= 2) + 1500 * fourThree + 2000 * (fours >= 2),
-                    openThrees >= 2 || fours >= 2};
+constexpr CounterBonus counterBonus(int counters) {
+    const int openThrees = counters & ((1 << OPEN_THREES_BITS) - 1);
+    const int fours = counters >> OPEN_THREES_BITS;
+    const int fourThree = fours > 0 && openThrees > 0;
+    return {100 * (openThrees >= 2) + 3000 * fourThree + 4000 * (fours >= 2),
+            15 * (openThrees >= 2) + 1500 * fourThree + 2000 * (fours >= 2)};
+}
+constexpr int COUNTER_ENTRIES = 1 << BLACK_COUNTERS_FIELD.bits;
+constexpr auto BONUS_WORDS = [] {
+    std::array<std::array<uint64_t, COUNTER_ENTRIES>, 2> words{};
+    for (int k = 0; k < COUNTER_ENTRIES; ++k) {
+        const CounterBonus b = counterBonus(k);
+        words[0][k] = uint64_t(b.attack) << BLACK_SCORE_FIELD.shift |
+                      uint64_t(b.defence) << WHITE_SCORE_FIELD.shift;
+        words[1][k] = uint64_t(b.defence) << BLACK_SCORE_FIELD.shift |
+                      uint64_t(b.attack) << WHITE_SCORE_FIELD.shift;
     }
-    return table;
+    return words;
 }();
+static_assert([] {
+    int attack = 0, defence = 0, bonus = 0;
+    for (const LineValue& v : LINE_VALUES) {
+        attack = std::max(attack, v.attack);
+        defence = std::max(defence, v.defence);
+    }
+    for (int k = 0; k < COUNTER_ENTRIES; ++k)
+        bonus = std::max(bonus, counterBonus(k).attack + counterBonus(k).defence);
+    return DIRECTIONS * (attack + defence) + 2 * bonus < (1 << BLACK_SCORE_FIELD.bits) &&
+           BLACK_SCORE_FIELD.bits == WHITE_SCORE_FIELD.bits;
+}());
+
+// The shapes that Renju forbids black (openThrees >= 2, fours >= 2 or an
+// overline) as bits of black's counters and overlines fields, which lie side
+// by side: openThrees (at most 4) is 2 or more when bit 1 or 2 is set, fours
+// when one of its bits 1-3 is, overlines is 1 or more when any bit is.
+static_assert(BLACK_OVERLINES_FIELD.shift ==
+              BLACK_COUNTERS_FIELD.shift + BLACK_COUNTERS_FIELD.bits);
+constexpr uint64_t FORBIDDEN_SHAPES = (uint64_t{0b110} | uint64_t{0b1110} << OPEN_THREES_BITS |
+                                       uint64_t{0b111} << BLACK_COUNTERS_FIELD.bits)
+                                      << BLACK_COUNTERS_FIELD.shift;
+// Both colours' fours fields: a line with a class has a four or a five, and
+// every code of a four has a count of 1 or more.
+constexpr uint64_t FOURS_BITS_MASK =
+    uint64_t{(1 << FOURS_BITS) - 1} << (BLACK_COUNTERS_FIELD.shift + OPEN_THREES_BITS) |
+    uint64_t{(1 << FOURS_BITS) - 1} << (WHITE_COUNTERS_FIELD.shift + OPEN_THREES_BITS);
 
 // A colour's class: that of the last direction with a four, an open four or
 // a five.
@@ -171,8 +205,8 @@ int lastClass(const int32_t (&codes)[DIRECTIONS]) {
 }
 
 // The defence of white, for a cell where black's attack is replaced.
-int whiteDefence(const int32_t (&white)[DIRECTIONS], const CounterBonus& bonus) {
-    int defence = bonus.defence;
+int whiteDefence(const int32_t (&white)[DIRECTIONS], int whiteCounters) {
+    int defence = counterBonus(whiteCounters).defence;
     for (const int32_t code : white) defence += LINE_VALUES[termsIndex(code)].defence;
     return defence;
 }
@@ -223,7 +257,7 @@ void markAround(const Board& board, int i, int j, Marks& marks) {
 
 // Reclassifies the marked directions of an empty cell for both colours and
 // recomputes its two scores and classes from all four stored codes.
-void rescoreCell(int i, int j, unsigned directions) {
+void rescoreCell(int i, int j, unsigned directions, uint64_t forbiddenShapes) {
     const int cell = boardIndex(i, j);
     const unsigned lines = directions & ((1u << DIRECTIONS) - 1);
     int32_t(&black)[DIRECTIONS] = linePatternCodes[0][cell];
@@ -245,27 +279,21 @@ void rescoreCell(int i, int j, unsigned directions) {
     // (zero codes give zero scores, as the zeroed tables hold): same codes, same values.
     if (changed) {
         const uint64_t terms = words[0] + words[1] + words[2] + words[3];
-        const int blackSum = fieldOf(terms, BLACK_SCORE_FIELD);
-        const int whiteSum = fieldOf(terms, WHITE_SCORE_FIELD);
         const int blackCounters = fieldOf(terms, BLACK_COUNTERS_FIELD);
         const int whiteCounters = fieldOf(terms, WHITE_COUNTERS_FIELD);
-        const CounterBonus& blackBonus = COUNTER_BONUS[blackCounters];
-        const CounterBonus& whiteBonus = COUNTER_BONUS[whiteCounters];
-        int blackScore = blackSum + blackBonus.attack + whiteBonus.defence;
-        if (renjuRule && blackSum < FIVE_ATTACK &&
-            (blackBonus.doubleShape || fieldOf(terms, BLACK_OVERLINES_FIELD) != 0))
-            blackScore = RENJU_FORBIDDEN_ATTACK + whiteDefence(white, whiteBonus);
+        const uint64_t sums = terms + BONUS_WORDS[0][blackCounters] + BONUS_WORDS[1][whiteCounters];
+        const int blackSum = fieldOf(terms, BLACK_SCORE_FIELD);
+        const int whiteSum = fieldOf(terms, WHITE_SCORE_FIELD);
+        int blackScore = fieldOf(sums, BLACK_SCORE_FIELD);
+        if ((terms & forbiddenShapes) != 0 && blackSum < FIVE_ATTACK) [[unlikely]]
+            blackScore = RENJU_FORBIDDEN_ATTACK + whiteDefence(white, whiteCounters);
         candidateScores[0][cell] = CANDIDATE_SCORE_SCALE * blackScore;
-        candidateScores[1][cell] =
-            CANDIDATE_SCORE_SCALE * (whiteSum + whiteBonus.attack + blackBonus.defence);
-        // A line with a class has a four or a five: every code of a four has
-        // a count of 1 or more.
-        const int blackClass = blackCounters >> OPEN_THREES_BITS != 0 || blackSum >= FIVE_ATTACK
-                                   ? lastClass(black)
-                                   : CLASS_NONE;
-        const int whiteClass = whiteCounters >> OPEN_THREES_BITS != 0 || whiteSum >= FIVE_ATTACK
-                                   ? lastClass(white)
-                                   : CLASS_NONE;
+        candidateScores[1][cell] = CANDIDATE_SCORE_SCALE * fieldOf(sums, WHITE_SCORE_FIELD);
+        int blackClass = CLASS_NONE, whiteClass = CLASS_NONE;
+        if ((terms & FOURS_BITS_MASK) != 0 || blackSum >= FIVE_ATTACK || whiteSum >= FIVE_ATTACK) {
+            blackClass = lastClass(black);
+            whiteClass = lastClass(white);
+        }
         if (blackClass != candidateClasses[0][cell])
             refileClass(classCells[0], cell, candidateClasses[0][cell], blackClass);
         if (whiteClass != candidateClasses[1][cell])
@@ -335,10 +363,12 @@ void scoreCandidates(Board& board) {
             setPackedCell(scoredLines, i, j, board.cells[cell]);
         }
     }
+    // Black's forbidden shapes count only under Renju.
+    const uint64_t forbiddenShapes = renjuRule ? FORBIDDEN_SHAPES : 0;
     // Each cell's new codes depend only on the Board, so the order of the
     // rescoring does not matter.
     for (int k = 0; k < marks.count; ++k) {
         const int cell = marks.listed[k];
-        rescoreCell(cell / BOARD_STRIDE, cell % BOARD_STRIDE, marks.mark[cell]);
+        rescoreCell(cell / BOARD_STRIDE, cell % BOARD_STRIDE, marks.mark[cell], forbiddenShapes);
     }
 }
