@@ -130,17 +130,6 @@ static_assert(holdsFourLines(BLACK_SCORE_FIELD) && holdsFourLines(WHITE_SCORE_FI
               OPEN_THREES_BITS + FOURS_BITS == BLACK_COUNTERS_FIELD.bits &&
               holdsFourLines({BLACK_COUNTERS_FIELD.shift, OPEN_THREES_BITS}) &&
               holdsFourLines({WHITE_COUNTERS_FIELD.shift, OPEN_THREES_BITS}));
-// A colour has a five exactly when its score field reaches FIVE_ATTACK: its
-// other attack and the other colour's defence stay below it.
-static_assert([] {
-    int attack = 0, defence = 0;
-    for (const LineValue& v : LINE_VALUES) {
-        if (v.cls != CLASS_FIVE) attack = std::max(attack, v.attack);
-        defence = std::max(defence, v.defence);
-    }
-    return DIRECTIONS * (attack + defence) < FIVE_ATTACK;
-}());
-
 // The parts of the formulas that test a colour's counters, indexed by its
 // counters field, as words to add to a cell's summed terms: BONUS_WORDS[0]
 // for black (its attack part into black's score field, its defence part into
@@ -189,9 +178,26 @@ static_assert(BLACK_OVERLINES_FIELD.shift ==
 constexpr uint64_t FORBIDDEN_SHAPES = (uint64_t{0b110} | uint64_t{0b1110} << OPEN_THREES_BITS |
                                        uint64_t{0b111} << BLACK_COUNTERS_FIELD.bits)
                                       << BLACK_COUNTERS_FIELD.shift;
-// Both colours' fours fields: a line with a class has a four or a five, and
-// every code of a four has a count of 1 or more.
-constexpr uint64_t FOURS_BITS_MASK =
+// A colour's score field (before the bonuses) reaches FIVE_ATTACK exactly
+// when it has a five; without one it stays below 1 << FIVE_BIT, so a five is
+// any set bit from FIVE_BIT up.
+constexpr int FIVE_BIT = [] {
+    int attack = 0, defence = 0;
+    for (const LineValue& v : LINE_VALUES) {
+        if (v.cls != CLASS_FIVE) attack = std::max(attack, v.attack);
+        defence = std::max(defence, v.defence);
+    }
+    return std::bit_width(unsigned(DIRECTIONS * (attack + defence)));
+}();
+static_assert(FIVE_ATTACK >= 1 << FIVE_BIT);
+constexpr uint64_t fiveBits(TermField f) {
+    return ((uint64_t{1} << f.bits) - (uint64_t{1} << FIVE_BIT)) << f.shift;
+}
+constexpr uint64_t BLACK_FIVE_BITS = fiveBits(BLACK_SCORE_FIELD);
+// A colour has a class when it has a five or a four: every code of a four
+// has a count of 1 or more, so its fours field is set.
+constexpr uint64_t CLASS_BITS =
+    BLACK_FIVE_BITS | fiveBits(WHITE_SCORE_FIELD) |
     uint64_t{(1 << FOURS_BITS) - 1} << (BLACK_COUNTERS_FIELD.shift + OPEN_THREES_BITS) |
     uint64_t{(1 << FOURS_BITS) - 1} << (WHITE_COUNTERS_FIELD.shift + OPEN_THREES_BITS);
 
@@ -255,56 +261,71 @@ void markAround(const Board& board, int i, int j, Marks& marks) {
         walk(-BOARD_STRIDE - 1, std::min(up, left), 8);
 }
 
+// Window coordinates of each Board index, for the rescoring of listed cells.
+constexpr auto CELL_ROWS = [] {
+    std::array<uint8_t, BOARD_CELLS> rows{};
+    for (int cell = 0; cell < BOARD_CELLS; ++cell) rows[cell] = uint8_t(cell / BOARD_STRIDE);
+    return rows;
+}();
+constexpr auto CELL_COLUMNS = [] {
+    std::array<uint8_t, BOARD_CELLS> columns{};
+    for (int cell = 0; cell < BOARD_CELLS; ++cell) columns[cell] = uint8_t(cell % BOARD_STRIDE);
+    return columns;
+}();
+
+// Moves a plane's class of the cell to cls, refiling it in the class sets.
+inline void setClass(int plane, int cell, int cls) {
+    const int oldClass = candidateClasses[plane][cell];
+    if (cls == oldClass) return;
+    refileClass(classCells[plane], cell, oldClass, cls);
+    candidateClasses[plane][cell] = cls;
+}
+
 // Reclassifies the marked directions of an empty cell for both colours and
 // recomputes its two scores and classes from all four stored codes.
-void rescoreCell(int i, int j, unsigned directions, uint64_t forbiddenShapes) {
-    const int cell = boardIndex(i, j);
+void rescoreCell(int cell, unsigned directions, uint64_t forbiddenShapes) {
     const unsigned lines = directions & ((1u << DIRECTIONS) - 1);
     int32_t(&black)[DIRECTIONS] = linePatternCodes[0][cell];
     int32_t(&white)[DIRECTIONS] = linePatternCodes[1][cell];
-    const auto load = [](const int32_t(&codes)[DIRECTIONS]) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(codes));
-    };
-    const __m128i blackBefore = load(black), whiteBefore = load(white);
-    classifyEmptyCellPacked(scoredLines, i, j, lines, black, white);
-    const __m128i same = _mm_and_si128(_mm_cmpeq_epi32(blackBefore, load(black)),
-                                       _mm_cmpeq_epi32(whiteBefore, load(white)));
-    const bool changed = _mm_movemask_ps(_mm_castsi128_ps(same)) != 0xF;
+    int32_t newBlack[DIRECTIONS], newWhite[DIRECTIONS]; // written for the marked directions
+    classifyEmptyCellPacked(scoredLines, CELL_ROWS[cell], CELL_COLUMNS[cell], lines, newBlack,
+                            newWhite);
     uint64_t(&words)[DIRECTIONS] = lineTermWords[cell];
+    int32_t changes = 0;
     for (unsigned left = lines; left != 0; left &= left - 1) {
         const int d = std::countr_zero(left);
-        words[d] = LINE_WORDS.black[termsIndex(black[d])] + LINE_WORDS.white[termsIndex(white[d])];
+        changes |= (newBlack[d] ^ black[d]) | (newWhite[d] ^ white[d]);
+        black[d] = newBlack[d];
+        white[d] = newWhite[d];
+        words[d] =
+            LINE_WORDS.black[termsIndex(newBlack[d])] + LINE_WORDS.white[termsIndex(newWhite[d])];
     }
     // The scores and classes are a function of the four codes of each plane
     // (zero codes give zero scores, as the zeroed tables hold): same codes, same values.
-    if (changed) {
-        const uint64_t terms = words[0] + words[1] + words[2] + words[3];
-        const int blackCounters = fieldOf(terms, BLACK_COUNTERS_FIELD);
-        const int whiteCounters = fieldOf(terms, WHITE_COUNTERS_FIELD);
-        const uint64_t sums = terms + BONUS_WORDS[0][blackCounters] + BONUS_WORDS[1][whiteCounters];
-        const int blackSum = fieldOf(terms, BLACK_SCORE_FIELD);
-        const int whiteSum = fieldOf(terms, WHITE_SCORE_FIELD);
-        int blackScore = fieldOf(sums, BLACK_SCORE_FIELD);
-        if ((terms & forbiddenShapes) != 0 && blackSum < FIVE_ATTACK) [[unlikely]]
-            blackScore = RENJU_FORBIDDEN_ATTACK + whiteDefence(white, whiteCounters);
-        candidateScores[0][cell] = CANDIDATE_SCORE_SCALE * blackScore;
-        candidateScores[1][cell] = CANDIDATE_SCORE_SCALE * fieldOf(sums, WHITE_SCORE_FIELD);
-        int blackClass = CLASS_NONE, whiteClass = CLASS_NONE;
-        if ((terms & FOURS_BITS_MASK) != 0 || blackSum >= FIVE_ATTACK || whiteSum >= FIVE_ATTACK) {
-            blackClass = lastClass(black);
-            whiteClass = lastClass(white);
+    if (changes == 0) {
+        if (directions & REOPENED_MARK) {
+            emptyCellScores[0][cell] = candidateScores[0][cell];
+            emptyCellScores[1][cell] = candidateScores[1][cell];
         }
-        if (blackClass != candidateClasses[0][cell])
-            refileClass(classCells[0], cell, candidateClasses[0][cell], blackClass);
-        if (whiteClass != candidateClasses[1][cell])
-            refileClass(classCells[1], cell, candidateClasses[1][cell], whiteClass);
-        candidateClasses[0][cell] = blackClass;
-        candidateClasses[1][cell] = whiteClass;
-    } else if (!(directions & REOPENED_MARK)) {
         return;
     }
-    emptyCellScores[0][cell] = candidateScores[0][cell];
-    emptyCellScores[1][cell] = candidateScores[1][cell];
+    const uint64_t terms = words[0] + words[1] + words[2] + words[3];
+    const int blackCounters = fieldOf(terms, BLACK_COUNTERS_FIELD);
+    const int whiteCounters = fieldOf(terms, WHITE_COUNTERS_FIELD);
+    const uint64_t sums = terms + BONUS_WORDS[0][blackCounters] + BONUS_WORDS[1][whiteCounters];
+    int blackScore = fieldOf(sums, BLACK_SCORE_FIELD);
+    if ((terms & forbiddenShapes) != 0 && (terms & BLACK_FIVE_BITS) == 0) [[unlikely]]
+        blackScore = RENJU_FORBIDDEN_ATTACK + whiteDefence(white, whiteCounters);
+    const int whiteScore = fieldOf(sums, WHITE_SCORE_FIELD);
+    candidateScores[0][cell] = emptyCellScores[0][cell] = CANDIDATE_SCORE_SCALE * blackScore;
+    candidateScores[1][cell] = emptyCellScores[1][cell] = CANDIDATE_SCORE_SCALE * whiteScore;
+    int blackClass = CLASS_NONE, whiteClass = CLASS_NONE;
+    if ((terms & CLASS_BITS) != 0) [[unlikely]] {
+        blackClass = lastClass(black);
+        whiteClass = lastClass(white);
+    }
+    setClass(0, cell, blackClass);
+    setClass(1, cell, whiteClass);
 }
 
 } // namespace
@@ -369,6 +390,6 @@ void scoreCandidates(Board& board) {
     // rescoring does not matter.
     for (int k = 0; k < marks.count; ++k) {
         const int cell = marks.listed[k];
-        rescoreCell(cell / BOARD_STRIDE, cell % BOARD_STRIDE, marks.mark[cell], forbiddenShapes);
+        rescoreCell(cell, marks.mark[cell], forbiddenShapes);
     }
 }
