@@ -354,26 +354,23 @@ void scoreCandidates(Board& board) {
         scoredLinesSide = n;
     }
     Marks marks;
-    // The changed cells. A row is compared four cells at a time (SSE2):
-    // rows are BOARD_STRIDE (20) cells, so four cells from a column below n
-    // stay inside the row and the arrays, and the lanes past the window's
-    // edge are taken as equal.
-    const __m128i edge =
-        _mm_cmplt_epi32(_mm_setr_epi32(0, 1, 2, 3), _mm_set1_epi32(n % 4 == 0 ? 4 : n % 4));
-    const int lastColumn = (n - 1) & ~3;
+    // The changed cells. A row is compared whole (its BOARD_STRIDE cells,
+    // four at a time): the cells past the window's edge are equal in both
+    // arrays, and were they not, the cell by cell look at the window's
+    // columns that follows would find nothing there.
+    static_assert(BOARD_STRIDE % 4 == 0);
     for (int i = 0; i < n; ++i) {
         const int rowStart = boardIndex(i, 0);
-        const auto equalLanes = [&](int j) {
+        const auto differences = [&](int j) {
             const __m128i now =
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(board.cells + rowStart + j));
             const __m128i before =
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(lastScoredBoard + rowStart + j));
-            return _mm_cmpeq_epi32(now, before);
+            return _mm_xor_si128(now, before);
         };
-        __m128i same =
-            _mm_or_si128(equalLanes(lastColumn), _mm_andnot_si128(edge, _mm_set1_epi32(-1)));
-        for (int j = 0; j < lastColumn; j += 4) same = _mm_and_si128(same, equalLanes(j));
-        if (_mm_movemask_ps(_mm_castsi128_ps(same)) == 0xF) continue;
+        __m128i differ = differences(0);
+        for (int j = 4; j < BOARD_STRIDE; j += 4) differ = _mm_or_si128(differ, differences(j));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(differ, _mm_setzero_si128())) == 0xFFFF) continue;
         for (int j = 0; j < n; ++j) {
             const int cell = rowStart + j;
             if (board.cells[cell] == lastScoredBoard[cell]) continue;
