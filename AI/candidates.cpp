@@ -225,6 +225,9 @@ struct Marks {
     int16_t listed[BOARD_CELLS];
     int count = 0;
     void add(int cell, uint8_t bits) {
+        // The walks stay inside the window; said so for the compiler, which
+        // cannot tie a walk's reach to its start.
+        if (cell < 0 || cell >= BOARD_CELLS) __builtin_unreachable();
         if (mark[cell] == 0) listed[count++] = int16_t(cell);
         mark[cell] |= bits;
     }
@@ -356,9 +359,10 @@ void scoreCandidates(Board& board) {
     Marks marks;
     // The changed cells. A row is compared whole (its BOARD_STRIDE cells,
     // four at a time): the cells past the window's edge are equal in both
-    // arrays, and were they not, the cell by cell look at the window's
-    // columns that follows would find nothing there.
-    static_assert(BOARD_STRIDE % 4 == 0);
+    // arrays, and were they not, only the window's columns of a row that
+    // differs are looked at.
+    static_assert(BOARD_STRIDE == 20);
+    const uint32_t window = (uint32_t{1} << n) - 1;
     for (int i = 0; i < n; ++i) {
         const int rowStart = boardIndex(i, 0);
         const auto differences = [&](int j) {
@@ -370,10 +374,18 @@ void scoreCandidates(Board& board) {
         };
         __m128i differ = differences(0);
         for (int j = 4; j < BOARD_STRIDE; j += 4) differ = _mm_or_si128(differ, differences(j));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(differ, _mm_setzero_si128())) == 0xFFFF) continue;
-        for (int j = 0; j < n; ++j) {
+        const __m128i zero = _mm_setzero_si128();
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(differ, zero)) == 0xFFFF) continue;
+        // The row's equal cells as bits, the compares packed (all-ones or
+        // zero lanes stay so through the saturating packs).
+        const auto equal = [&](int j) { return _mm_cmpeq_epi32(differences(j), zero); };
+        const __m128i first16 = _mm_packs_epi16(_mm_packs_epi32(equal(0), equal(4)),
+                                                _mm_packs_epi32(equal(8), equal(12)));
+        const uint32_t same = uint32_t(_mm_movemask_epi8(first16)) |
+                              uint32_t(_mm_movemask_ps(_mm_castsi128_ps(equal(16)))) << 16;
+        for (uint32_t changed = ~same & window; changed != 0; changed &= changed - 1) {
+            const int j = std::countr_zero(changed);
             const int cell = rowStart + j;
-            if (board.cells[cell] == lastScoredBoard[cell]) continue;
             if (board.cells[cell] == 0) marks.add(cell, ((1u << DIRECTIONS) - 1) | REOPENED_MARK);
             emptyCellScores[0][cell] = emptyCellScores[1][cell] = 0;
             markAround(board, i, j, marks);
