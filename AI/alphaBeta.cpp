@@ -143,9 +143,10 @@ struct Candidates {
     int count = 0;     // entries gathered
     int fiveCell = -1; // the first cell in scan order that ends the node as a five
     int largest = 0;   // index of the largest entry, when count > 0
+    int64_t largestEntry = INT64_MIN;
     int64_t entry[BOARD_CELLS];
     void add(int64_t e) {
-        if (count > 0 && e > entry[largest]) largest = count;
+        if (e > largestEntry) largestEntry = e, largest = count;
         entry[count++] = e;
     }
 };
