@@ -87,32 +87,33 @@ int threeDefenceMoves(const Board& board, int iT, int jT, int opponent, int (&ou
 }
 
 // Calls take(cell, m) for every window cell whose score in `scores` lies in
-// [low, high], four cells at a time (SSE2), row by row of the Board. The
-// visiting order does not matter: the callers keep a set of entries or the
-// smallest move number.
+// [low, high], row by row of the Board; a row's cells are compared four at a
+// time (SSE2) and the answers packed into one bit mask. The visiting order
+// does not matter: the callers keep a set of entries or the smallest move
+// number.
 template <class Take> void scanWindow(const int32_t* scores, int low, int high, Take take) {
     const int n = searchWindow.side;
     const __m128i belowLow = _mm_set1_epi32(low - 1);
     const __m128i aboveHigh = _mm_set1_epi32(high);
-    // Rows are BOARD_STRIDE (20) cells: the last four cells read from a
-    // column below n stay inside the row and the array; the lanes past the
+    // A row's BOARD_STRIDE (20) cells are read whole; the bits past the
     // window's edge are dropped.
-    const int fullColumns = n & ~3;
-    const int edgeLanes = (1 << (n & 3)) - 1;
+    static_assert(BOARD_STRIDE == 20);
+    const uint32_t window = (uint32_t{1} << n) - 1;
     for (int i = 0; i < n; ++i) {
         const int32_t* row = scores + boardIndex(i, 0);
-        const auto visit = [&](int j, int window) {
+        const auto inRange = [&](int j) {
             const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + j));
-            const __m128i inRange =
-                _mm_andnot_si128(_mm_cmpgt_epi32(s, aboveHigh), _mm_cmpgt_epi32(s, belowLow));
-            for (int lanes = _mm_movemask_ps(_mm_castsi128_ps(inRange)) & window; lanes != 0;
-                 lanes &= lanes - 1) {
-                const int k = j + std::countr_zero(unsigned(lanes));
-                take(boardIndex(i, k), k * n + i);
-            }
+            return _mm_andnot_si128(_mm_cmpgt_epi32(s, aboveHigh), _mm_cmpgt_epi32(s, belowLow));
         };
-        for (int j = 0; j < fullColumns; j += 4) visit(j, 0xF);
-        if (edgeLanes != 0) visit(fullColumns, edgeLanes);
+        // All-ones or zero lanes stay so through the saturating packs.
+        const __m128i first16 = _mm_packs_epi16(_mm_packs_epi32(inRange(0), inRange(4)),
+                                                _mm_packs_epi32(inRange(8), inRange(12)));
+        uint32_t lanes = uint32_t(_mm_movemask_epi8(first16));
+        if (n > 16) lanes |= uint32_t(_mm_movemask_ps(_mm_castsi128_ps(inRange(16)))) << 16;
+        for (lanes &= window; lanes != 0; lanes &= lanes - 1) {
+            const int k = std::countr_zero(lanes);
+            take(boardIndex(i, k), k * n + i);
+        }
     }
 }
 
@@ -142,9 +143,10 @@ struct Candidates {
     int count = 0;     // entries gathered
     int fiveCell = -1; // the first cell in scan order that ends the node as a five
     int largest = 0;   // index of the largest entry, when count > 0
+    int64_t largestEntry = INT64_MIN;
     int64_t entry[BOARD_CELLS];
     void add(int64_t e) {
-        if (count > 0 && e > entry[largest]) largest = count;
+        if (e > largestEntry) largestEntry = e, largest = count;
         entry[count++] = e;
     }
 };

@@ -41,9 +41,10 @@ constexpr int CELL_SET_WORDS = (BOARD_CELLS + 63) / 64;
 enum ClassSet { FOUR_CLASS_CELLS = 0, OPEN_FOUR_OR_FIVE_CELLS = 1 };
 extern uint64_t classCells[2][2][CELL_SET_WORDS]; // [plane][ClassSet][word]
 
-// The scoring's own packed form of each code in linePatternCodes (its line
-// terms word, 0 for code 0); declared here so that the whole state can be copied.
-extern uint64_t lineTermWords[2][BOARD_CELLS][DIRECTIONS];
+// The scoring's own packed form of each cell's codes in linePatternCodes, both
+// planes in one word per direction (0 for codes 0); declared here so that the
+// whole state can be copied.
+extern uint64_t lineTermWords[BOARD_CELLS][DIRECTIONS];
 
 // Zeroes all four tables and the sets beside them; done with the Board before every move search.
 void clearCandidateTables();

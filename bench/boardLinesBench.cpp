@@ -1,7 +1,7 @@
 // The line readings of one position, cell by cell: every empty cell's four
-// lines for both colours and every stone's four codes, from the Board, from
-// packed lines and (stones) from line masks, on a 15 x 15 middle game with
-// about 40% of the cells filled, under freestyle.
+// lines for both colours from the Board and from packed lines, and every
+// stone's four codes from the Board and (rows and columns) from line masks,
+// on a 15 x 15 position with about 40% of the cells filled, under freestyle.
 #include "AI/patterns/boardLines.h"
 #include "protocol/settings.h"
 
@@ -43,10 +43,11 @@ void BM_EmptyCellsFromBoard(benchmark::State& state) {
         for (int i = 0; i < SIDE; ++i) {
             for (int j = 0; j < SIDE; ++j) {
                 if (board.cells[boardIndex(i, j)] != 0) continue;
-                int32_t black[DIRECTIONS], white[DIRECTIONS];
-                classifyEmptyCellLines(board, i, j, (1u << DIRECTIONS) - 1, black, white);
-                benchmark::DoNotOptimize(black);
-                benchmark::DoNotOptimize(white);
+                for (int d = 0; d < DIRECTIONS; ++d) {
+                    int32_t codes[2];
+                    classifyEmptyCell(board, i, j, d, codes);
+                    benchmark::DoNotOptimize(codes);
+                }
             }
         }
     }
@@ -76,23 +77,11 @@ void BM_StonesFromBoard(benchmark::State& state) {
                 benchmark::DoNotOptimize(classifyStoneLines(board, i, j));
 }
 
-void BM_StonesFromPackedLines(benchmark::State& state) {
-    const Board board = crowdedBoard();
-    const PackedLines packed = packedOf(board);
-    for (auto _ : state) {
-        for (int i = 0; i < SIDE; ++i) {
-            for (int j = 0; j < SIDE; ++j) {
-                const int32_t v = board.cells[boardIndex(i, j)];
-                if (v != 0) benchmark::DoNotOptimize(classifyStoneLinesPacked(packed, i, j, v));
-            }
-        }
-    }
-}
-
 // Rows and columns only: their masks need no diagonal bookkeeping here.
 void BM_StoneRowsAndColumnsFromMasks(benchmark::State& state) {
     const Board board = crowdedBoard();
     uint32_t rows[2][SIDE] = {}, columns[2][SIDE] = {};
+    const uint32_t outside = ~((1u << SIDE) - 1);
     for (int i = 0; i < SIDE; ++i) {
         for (int j = 0; j < SIDE; ++j) {
             const int32_t v = board.cells[boardIndex(i, j)];
@@ -108,9 +97,9 @@ void BM_StoneRowsAndColumnsFromMasks(benchmark::State& state) {
                 if (v == 0) continue;
                 const int own = planeOf(v), other = 1 - own;
                 benchmark::DoNotOptimize(
-                    classifyLineMasksAlong<0>(i, j, rows[own][i], rows[other][i], v));
+                    classifyLineMasks(rows[own][i], rows[other][i] | outside, j, v));
                 benchmark::DoNotOptimize(
-                    classifyLineMasksAlong<1>(i, j, columns[own][j], columns[other][j], v));
+                    classifyLineMasks(columns[own][j], columns[other][j] | outside, i, v));
             }
         }
     }
@@ -121,5 +110,4 @@ void BM_StoneRowsAndColumnsFromMasks(benchmark::State& state) {
 BENCHMARK(BM_EmptyCellsFromBoard);
 BENCHMARK(BM_EmptyCellsFromPackedLines);
 BENCHMARK(BM_StonesFromBoard);
-BENCHMARK(BM_StonesFromPackedLines);
 BENCHMARK(BM_StoneRowsAndColumnsFromMasks);

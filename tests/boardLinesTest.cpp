@@ -123,10 +123,9 @@ Board randomPackedBoard(std::mt19937& random, int side, int density, PackedLines
     return board;
 }
 
-// The packed reading, and the Board reading of several lines at once, must
-// answer as classifyLine does on the line read by readBoardLine, for every
-// cell and direction, colour and rule, and leave the directions outside the
-// mask alone.
+// The packed reading must answer as classifyLine does on the line read by
+// readBoardLine, for every cell (whatever it holds) and direction, colour and
+// rule, and leave the directions outside its mask alone.
 TEST(BoardLines, PackedReadingMatchesClassifyLine) {
     std::mt19937 random(13);
     for (const RuleCase rule :
@@ -146,61 +145,21 @@ TEST(BoardLines, PackedReadingMatchesClassifyLine) {
                 ASSERT_EQ(whole.side, side);
                 for (int i = 0; i < side; ++i) {
                     for (int j = 0; j < side; ++j) {
-                        const int cell = boardIndex(i, j);
-                        const int32_t v = board.cells[cell];
-                        int32_t plain[2][DIRECTIONS];
-                        uint32_t word = 0;
+                        const unsigned mask = unsigned(random() % 16);
+                        int32_t black[DIRECTIONS] = {-1, -1, -1, -1};
+                        int32_t white[DIRECTIONS] = {-2, -2, -2, -2};
+                        classifyEmptyCellPacked(packed, i, j, mask, black, white);
                         for (int d = 0; d < DIRECTIONS; ++d) {
+                            const bool read = mask >> d & 1;
                             BorderedLine line;
                             const int p = readBoardLine(board, i, j, d, line);
-                            for (int plane = 0; plane < 2; ++plane) {
-                                line[p + LINE_OFFSET] = plane == 0 ? 1 : -1;
-                                plain[plane][d] = classifyLine(p, line);
-                            }
-                            word = word << 4 | uint32_t(plain[planeOf(v)][d]);
+                            line[p + LINE_OFFSET] = 1;
+                            ASSERT_EQ(black[d], read ? classifyLine(p, line) : -1)
+                                << "side " << side << " cell " << i << "," << j << " d " << d;
+                            line[p + LINE_OFFSET] = -1;
+                            ASSERT_EQ(white[d], read ? classifyLine(p, line) : -2)
+                                << "side " << side << " cell " << i << "," << j << " d " << d;
                         }
-                        // The empty-cell readings of all four lines, from the
-                        // packed lines and from the Board (where the cell is empty).
-                        const unsigned mask = unsigned(random() % 16);
-                        for (const bool fromBoard : {false, true}) {
-                            if (fromBoard && v != 0) continue;
-                            int32_t black[DIRECTIONS] = {-1, -1, -1, -1};
-                            int32_t white[DIRECTIONS] = {-2, -2, -2, -2};
-                            if (fromBoard)
-                                classifyEmptyCellLines(board, i, j, mask, black, white);
-                            else
-                                classifyEmptyCellPacked(packed, i, j, mask, black, white);
-                            uint8_t blackBytes[DIRECTIONS] = {1, 1, 1, 1};
-                            uint8_t whiteBytes[DIRECTIONS] = {2, 2, 2, 2};
-                            if (!fromBoard)
-                                classifyEmptyCellBytes(packed, i, j, mask, blackBytes, whiteBytes);
-                            for (int d = 0; d < DIRECTIONS; ++d) {
-                                const bool read = mask >> d & 1;
-                                const auto byte = [](int32_t code) {
-                                    return patternRank(code) << 4 | patternCount(code);
-                                };
-                                if (!fromBoard) {
-                                    ASSERT_EQ(blackBytes[d], read ? byte(plain[0][d]) : 1)
-                                        << "cell " << i << "," << j << " d " << d;
-                                    ASSERT_EQ(whiteBytes[d], read ? byte(plain[1][d]) : 2)
-                                        << "cell " << i << "," << j << " d " << d;
-                                }
-                                ASSERT_EQ(black[d], read ? plain[0][d] : -1)
-                                    << "side " << side << " cell " << i << "," << j << " d " << d
-                                    << (fromBoard ? " board" : " packed");
-                                ASSERT_EQ(white[d], read ? plain[1][d] : -2)
-                                    << "side " << side << " cell " << i << "," << j << " d " << d
-                                    << (fromBoard ? " board" : " packed");
-                            }
-                        }
-                        if (v == 0) continue;
-                        ASSERT_EQ(classifyStoneLinesPacked(packed, i, j, v), word)
-                            << "side " << side << " cell " << i << "," << j;
-                        const int lines = int(random() % 16);
-                        const uint32_t stale = uint32_t(random());
-                        ASSERT_EQ(reclassifyStoneLinesPacked(packed, i, j, v, lines, stale),
-                                  reclassifyStoneLines(board, i, j, lines, stale))
-                            << "side " << side << " cell " << i << "," << j << " lines " << lines;
                     }
                 }
             }
@@ -210,10 +169,9 @@ TEST(BoardLines, PackedReadingMatchesClassifyLine) {
     renjuRule = false;
 }
 
-// The mask readings must answer as classifyStoneCell does, for every stone,
-// direction and rule: with the line's positions at any offset in the masks
-// and every other position blocked, and by column with the edges found from
-// the cell.
+// The mask reading must answer as classifyStoneCell does, for every stone,
+// direction and rule, with the line's positions at any offset in the masks
+// and every other position blocked.
 TEST(BoardLines, MaskReadingMatchesClassifyStoneCell) {
     std::mt19937 random(14);
     for (const RuleCase rule :
@@ -247,29 +205,6 @@ TEST(BoardLines, MaskReadingMatchesClassifyStoneCell) {
                             if (random() % 2) own ^= 1u << p;
                             const int32_t code = classifyStoneCell(board, i, j, d);
                             ASSERT_EQ(classifyLineMasks(own, blocked, p, v), code)
-                                << "side " << side << " cell " << i << "," << j << " d " << d;
-                            ASSERT_EQ(classifyLineMasksByte(own, blocked, p, v),
-                                      patternRank(code) << 4 | patternCount(code))
-                                << "side " << side << " cell " << i << "," << j << " d " << d;
-                            // The same line by column (by row along direction 1).
-                            uint32_t mine = 0, theirs = 0;
-                            for (int k = 0; k < side; ++k) {
-                                const int ci = d == 0   ? i
-                                               : d == 1 ? k
-                                               : d == 2 ? i + j - k
-                                                        : i - j + k;
-                                const int cj = d == 1 ? j : k;
-                                if (ci < 0 || ci >= side) continue;
-                                const int32_t c = board.cells[boardIndex(ci, cj)];
-                                mine |= uint32_t(c == v) << k;
-                                theirs |= uint32_t(c == -v) << k;
-                            }
-                            const int32_t along =
-                                d == 0   ? classifyLineMasksAlong<0>(i, j, mine, theirs, v)
-                                : d == 1 ? classifyLineMasksAlong<1>(i, j, mine, theirs, v)
-                                : d == 2 ? classifyLineMasksAlong<2>(i, j, mine, theirs, v)
-                                         : classifyLineMasksAlong<3>(i, j, mine, theirs, v);
-                            ASSERT_EQ(along, code)
                                 << "side " << side << " cell " << i << "," << j << " d " << d;
                         }
                     }

@@ -2,6 +2,7 @@
 
 #include "AI/patterns/boardLines.h"
 #include "AI/patterns/lineClassifier.h"
+#include "AI/patterns/patternTable.h"
 #include "protocol/settings.h"
 
 #include <gtest/gtest.h>
@@ -67,7 +68,7 @@ struct TableCopy {
     // The state kept beside the four tables, copied with them.
     int32_t emptyScores[2][BOARD_CELLS];
     uint64_t sets[2][2][CELL_SET_WORDS];
-    uint64_t words[2][BOARD_CELLS][DIRECTIONS];
+    uint64_t words[BOARD_CELLS][DIRECTIONS];
     void save() {
         std::memcpy(scores, candidateScores, sizeof(scores));
         std::memcpy(classes, candidateClasses, sizeof(classes));
@@ -333,6 +334,18 @@ TEST_F(CandidatesTest, ClassComesFromTheLastDirectionWithAFour) {
     score();
     EXPECT_EQ(classOf(1, 7, 7), CLASS_OPEN_FOUR);
     EXPECT_EQ(classOf(-1, 7, 7), CLASS_NONE);
+}
+
+// The scoring finds the cells with a class from the counters alone, so every
+// four the classifier can give must count at least one.
+TEST(CandidateCodes, EveryFourCodeCountsAFour) {
+    for (const auto& table : scanCodes) {
+        for (const int32_t code : table) {
+            if (patternRank(code) == FOUR) {
+                ASSERT_GE(patternCount(code), 1) << code;
+            }
+        }
+    }
 }
 
 TEST_F(CandidatesTest, ScoresOfFivesAndBlockedFives) {

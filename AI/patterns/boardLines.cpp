@@ -230,28 +230,6 @@ void classifyEmptyCell(const Board& board, int i, int j, int d, int32_t (&codes)
     }
 }
 
-void classifyEmptyCellLines(const Board& board, int i, int j, unsigned directions,
-                            int32_t (&black)[DIRECTIONS], int32_t (&white)[DIRECTIONS]) {
-    // Constant directions, so that each body folds its reach and cell steps.
-    int32_t codes[2];
-    if (directions & 1) {
-        classifyEmptyCellAlong<0>(board, i, j, codes);
-        black[0] = codes[0], white[0] = codes[1];
-    }
-    if (directions & 2) {
-        classifyEmptyCellAlong<1>(board, i, j, codes);
-        black[1] = codes[0], white[1] = codes[1];
-    }
-    if (directions & 4) {
-        classifyEmptyCellAlong<2>(board, i, j, codes);
-        black[2] = codes[0], white[2] = codes[1];
-    }
-    if (directions & 8) {
-        classifyEmptyCellAlong<3>(board, i, j, codes);
-        black[3] = codes[0], white[3] = codes[1];
-    }
-}
-
 int32_t classifyStoneCell(const Board& board, int i, int j, int d) {
     const int32_t s = board.cells[boardIndex(i, j)];
     if (s != 1 && s != -1) return 0;
@@ -391,42 +369,4 @@ void classifyEmptyCellPacked(const PackedLines& packed, int i, int j, unsigned d
         black[d] = blackTable[index & 0xFFFF];
         white[d] = whiteTable[index >> PLANE_SHIFT];
     }
-}
-
-void classifyEmptyCellBytes(const PackedLines& packed, int i, int j, unsigned directions,
-                            uint8_t (&black)[DIRECTIONS], uint8_t (&white)[DIRECTIONS]) {
-    const int n = searchWindow.side;
-    const uint8_t* blackTable = scanBytes[ruleTable(1)].data();
-    const uint8_t* whiteTable = scanBytes[ruleTable(-1)].data();
-    for (int d = 0; d < DIRECTIONS; ++d) {
-        if (!(directions >> d & 1)) continue;
-        int line, position;
-        packedPlace(i, j, d, n, line, position);
-        const uint32_t index = packedIndexes(packed.words[d][line], position);
-        black[d] = blackTable[index & 0xFFFF];
-        white[d] = whiteTable[index >> PLANE_SHIFT];
-    }
-}
-
-uint32_t reclassifyStoneLinesPacked(const PackedLines& packed, int i, int j, int colour, int lines,
-                                    uint32_t word) {
-    const int n = searchWindow.side;
-    const int plane = planeOf(colour);
-    const int32_t* table = planeTable(plane);
-    const int shift = PLANE_SHIFT * plane;
-    for (int d = 0; d < DIRECTIONS; ++d) {
-        if (!(lines >> d & 1)) continue;
-        int line, position;
-        packedPlace(i, j, d, n, line, position);
-        const uint32_t index = packedIndexes(packed.words[d][line], position);
-        const uint32_t code = uint32_t(table[(index >> shift) & 0xFFFF]);
-        // Direction d's code sits at shift 4 * (3 - d): its rank 16 bits above its count.
-        const int at = 4 * (DIRECTIONS - 1 - d);
-        word = (word & ~(0xF000Fu << at)) | code << at;
-    }
-    return word;
-}
-
-uint32_t classifyStoneLinesPacked(const PackedLines& packed, int i, int j, int colour) {
-    return reclassifyStoneLinesPacked(packed, i, j, colour, (1 << DIRECTIONS) - 1, 0);
 }

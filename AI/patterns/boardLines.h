@@ -37,12 +37,6 @@ int readBoardLine(const Board& board, int i, int j, int d, BorderedLine& line);
 // for the line with the stone put in, read straight from the Board.
 void classifyEmptyCell(const Board& board, int i, int j, int d, int32_t (&codes)[2]);
 
-// classifyEmptyCell for each direction d in `directions` (bit d) in one call:
-// black[d] for a +1 stone, white[d] for a -1 stone; the entries of the other
-// directions are left as they are.
-void classifyEmptyCellLines(const Board& board, int i, int j, unsigned directions,
-                            int32_t (&black)[DIRECTIONS], int32_t (&white)[DIRECTIONS]);
-
 // classifyLine's answer for the stone at (i, j) along direction d, read
 // straight from the Board; 0 when the cell holds no stone.
 int32_t classifyStoneCell(const Board& board, int i, int j, int d);
@@ -89,17 +83,6 @@ void setPackedCell(PackedLines& packed, int i, int j, int32_t value);
 void classifyEmptyCellPacked(const PackedLines& packed, int i, int j, unsigned directions,
                              int32_t (&black)[DIRECTIONS], int32_t (&white)[DIRECTIONS]);
 
-// classifyEmptyCellPacked's answers as table bytes (rank << 4 | count, as in
-// patternTable), for callers that keep a cell's four lines in one word.
-void classifyEmptyCellBytes(const PackedLines& packed, int i, int j, unsigned directions,
-                            uint8_t (&black)[DIRECTIONS], uint8_t (&white)[DIRECTIONS]);
-
-// classifyStoneLines and reclassifyStoneLines for a stone of `colour` (+1 or
-// -1) on (i, j) of the position `packed` holds (whatever the cell holds there).
-uint32_t classifyStoneLinesPacked(const PackedLines& packed, int i, int j, int colour);
-uint32_t reclassifyStoneLinesPacked(const PackedLines& packed, int i, int j, int colour, int lines,
-                                    uint32_t word);
-
 // One side of a line as masks of its five cells, the line's own stones in
 // bits 0-4 and its blocked cells in bits 5-9: on the upper side (towards
 // larger positions) the nearest cell in bit 0, on the lower side in bit 4.
@@ -130,24 +113,6 @@ inline int ruleTable(int colour) {
     return int(exactFive) | (int(renjuRule) & int(colour == 1));
 }
 
-// The code for a stone of `colour` from its line's upper and lower sides as
-// LINE_MASK_TERMS index them.
-inline int32_t lineMaskCode(int upper, int lower, int colour) {
-    return scanCodes[ruleTable(colour)][LINE_MASK_TERMS[1][upper] + LINE_MASK_TERMS[0][lower]];
-}
-
-// The upper and lower sides of position p of a line given as masks.
-inline void lineMaskSides(uint32_t own, uint32_t blocked, int p, int& upper, int& lower) {
-    constexpr int side = PATTERN_SIDE_MAX, cells = (1 << PATTERN_SIDE_MAX) - 1;
-    // Moved up by five, so that the lower side never shifts below bit 0.
-    const uint64_t ownBits = uint64_t(own) << side;
-    const uint64_t blockedBits =
-        (uint64_t(blocked) << side) | cells | ~uint64_t{0} << (side + BOARD_STRIDE);
-    upper = (int(ownBits >> (p + side + 1)) & cells) | (int(blockedBits >> (p + side + 1)) & cells)
-                                                           << side;
-    lower = (int(ownBits >> p) & cells) | (int(blockedBits >> p) & cells) << side;
-}
-
 // classifyLine's code for a stone of `colour` (+1 or -1) at position p of a
 // line given as masks, bit k for position k: `own` the stones of `colour`,
 // `blocked` the positions that are neither own nor empty (the other colour's
@@ -155,60 +120,13 @@ inline void lineMaskSides(uint32_t own, uint32_t blocked, int p, int& upper, int
 // positions below 0 or from BOARD_STRIDE on count as blocked. Inline, so that
 // a caller's loop keeps the table base and the rule's table in registers.
 inline int32_t classifyLineMasks(uint32_t own, uint32_t blocked, int p, int colour) {
-    int upper, lower;
-    lineMaskSides(own, blocked, p, upper, lower);
-    return lineMaskCode(upper, lower, colour);
-}
-
-// classifyLineMasks's answer as its table byte (rank << 4 | count, as in
-// patternTable), for callers that keep a stone's four lines as four bytes.
-inline uint8_t classifyLineMasksByte(uint32_t own, uint32_t blocked, int p, int colour) {
-    int upper, lower;
-    lineMaskSides(own, blocked, p, upper, lower);
-    return scanBytes[ruleTable(colour)][LINE_MASK_TERMS[1][upper] + LINE_MASK_TERMS[0][lower]];
-}
-
-// Per count of window cells beyond a cell on one side (0..19), the blocked
-// bits of that side's five cells as LINE_MASK_TERMS index them.
-inline constexpr auto MASK_EDGES = [] {
-    std::array<std::array<uint16_t, BOARD_STRIDE>, 2> edges{};
-    for (int reach = 0; reach < BOARD_STRIDE; ++reach) {
-        const int r = reach < PATTERN_SIDE_MAX ? reach : PATTERN_SIDE_MAX;
-        const int cells = (1 << PATTERN_SIDE_MAX) - 1;
-        edges[1][reach] = uint16_t(((cells << r) & cells) << PATTERN_SIDE_MAX); // upper side
-        edges[0][reach] = uint16_t((cells >> r) << PATTERN_SIDE_MAX);           // lower side
-    }
-    return edges;
-}();
-
-// classifyStoneCell's code for a stone of `colour` on (i, j) along direction D,
-// from masks of the line's stones: `own` those of `colour`, `other` those of
-// the other colour, bit k for the line's cell in column k (row k along
-// direction 1), no bit from BOARD_STRIDE on. The window's edges come from
-// (i, j) and searchWindow.side.
-template <int D>
-inline int32_t classifyLineMasksAlong(int i, int j, uint32_t own, uint32_t other, int colour) {
     constexpr int side = PATTERN_SIDE_MAX, cells = (1 << PATTERN_SIDE_MAX) - 1;
-    const int last = searchWindow.side - 1;
-    // Window cells beyond (i, j) towards larger bits (up) and smaller (down).
-    int up, down;
-    if constexpr (D == 0)
-        up = last - j, down = j;
-    else if constexpr (D == 1)
-        up = last - i, down = i;
-    else if constexpr (D == 2)
-        up = last - j < i ? last - j : i, down = j < last - i ? j : last - i;
-    else
-        up = last - j < last - i ? last - j : last - i, down = j < i ? j : i;
-    const int p = D == 1 ? i : j;
-    // Both masks in one word, own from bit 5 and other 32 bits higher, so that
-    // one shift brings a side of both under the five low bits of each half.
-    constexpr int half = 32;
-    const uint64_t both = uint64_t(own) << side | uint64_t(other) << (half + side);
-    const uint64_t above = both >> (p + side + 1), below = both >> p;
-    const int upper =
-        (int(above) & cells) | (int(above >> (half - side)) & cells << side) | MASK_EDGES[1][up];
-    const int lower =
-        (int(below) & cells) | (int(below >> (half - side)) & cells << side) | MASK_EDGES[0][down];
-    return lineMaskCode(upper, lower, colour);
+    // Moved up by five, so that the lower side never shifts below bit 0.
+    const uint64_t ownBits = uint64_t(own) << side;
+    const uint64_t blockedBits =
+        (uint64_t(blocked) << side) | cells | ~uint64_t{0} << (side + BOARD_STRIDE);
+    const int upper = (int(ownBits >> (p + side + 1)) & cells) |
+                      (int(blockedBits >> (p + side + 1)) & cells) << side;
+    const int lower = (int(ownBits >> p) & cells) | (int(blockedBits >> p) & cells) << side;
+    return scanCodes[ruleTable(colour)][LINE_MASK_TERMS[1][upper] + LINE_MASK_TERMS[0][lower]];
 }

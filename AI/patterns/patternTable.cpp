@@ -116,29 +116,20 @@ constexpr Table freeTable = buildTable(false);
 constexpr Table exactTable = buildTable(true);
 
 // With (1 << f | left) and (1 << c | right) the index needs no multiply: the
-// hot path adds two per-side table terms and reads the entry in one load.
-template <typename Entry, typename Convert>
-constexpr std::array<Entry, SCAN_TABLE_SIZE> byScans(const Table& table, Convert convert) {
-    std::array<Entry, SCAN_TABLE_SIZE> entries{};
+// hot path adds two per-side table terms and reads the code in one load.
+constexpr std::array<int32_t, SCAN_TABLE_SIZE> scanCodesOf(const Table& table) {
+    std::array<int32_t, SCAN_TABLE_SIZE> codes{};
     for (int f = 0; f <= PATTERN_SIDE_MAX; ++f)
         for (int c = 0; c <= PATTERN_SIDE_MAX; ++c)
             for (int left = 0; left < 1 << f; ++left)
-                for (int right = 0; right < 1 << c; ++right)
-                    entries[scanIndex(1 << f | left, 1 << c | right)] =
-                        convert(table[patternIndex(f, c, left << c | right)]);
-    return entries;
-}
-constexpr int32_t codeOfByte(uint8_t b) {
-    return (b >> 4) << 16 | (b & 0xF);
-}
-constexpr uint8_t sameByte(uint8_t b) {
-    return b;
+                for (int right = 0; right < 1 << c; ++right) {
+                    const uint8_t b = table[patternIndex(f, c, left << c | right)];
+                    codes[scanIndex(1 << f | left, 1 << c | right)] = (b >> 4) << 16 | (b & 0xF);
+                }
+    return codes;
 }
 
 } // namespace
 
 constexpr PatternTable patternTable{freeTable, exactTable};
-constexpr ScanCodeTable scanCodes{byScans<int32_t>(freeTable, codeOfByte),
-                                  byScans<int32_t>(exactTable, codeOfByte)};
-constexpr ScanByteTable scanBytes{byScans<uint8_t>(freeTable, sameByte),
-                                  byScans<uint8_t>(exactTable, sameByte)};
+constexpr ScanCodeTable scanCodes{scanCodesOf(freeTable), scanCodesOf(exactTable)};

@@ -41,8 +41,3 @@ constexpr int scanIndex(int leftScan, int rightScan) {
 }
 
 extern const ScanCodeTable scanCodes;
-
-// The same entries as patternTable's bytes (rank << 4 | count), for callers
-// that keep a cell's four lines as four bytes of one word.
-using ScanByteTable = std::array<std::array<uint8_t, SCAN_TABLE_SIZE>, 2>;
-extern const ScanByteTable scanBytes;
