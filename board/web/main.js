@@ -15,6 +15,7 @@ import { createRecord } from './record.js';
 
 const REFUSAL_MS = 4000;
 const NUMBERS_KEY = 'vorlix-board-numbers';
+const CLOSED_KEY = 'vorlix-board-closed'; // games this tab closed: id -> the game started then
 
 const $ = (selector) => document.querySelector(selector);
 const statusLine = $('#status');
@@ -108,6 +109,7 @@ function render(next, fresh = false) {
     panelsPending = true;
     requestAnimationFrame(() => setTimeout(renderPanels, 0));
   }
+  sayWhatStartCloses(game.status === 'playing' ? game : null);
   const players = `${game.black} (black) v ${game.white} (white)`;
   $('#game-title').textContent =
     `Game ${game.id} · ${game.size}×${game.size} · ${capital(game.rule)} · ${players}`;
@@ -192,6 +194,7 @@ function showNoGame() {
   undoButton.disabled = true;
   // The clocks, thinking and plot belong to a game; without one the new-game form takes their place.
   layout.classList.add('no-game');
+  sayWhatStartCloses(leftGame?.status === 'playing' ? leftGame : null);
   statusLine.textContent = 'No game yet: click the board to play with the new game\'s settings, or press Start.';
   statusLine.dataset.state = 'none';
   statusLine.dataset.thinking = 'no';
@@ -248,11 +251,31 @@ async function openFromAddress() {
     stopWatching?.();
     stopWatching = null;
     game = null;
-    statusLine.textContent = error.status === 404
-      ? `There is no game ${id} on the board server: start a new one.`
-      : `Game ${id} cannot be opened: ${error.message}.`;
+    sayWhatStartCloses(null);
+    const by = closedGames()[id];
+    statusLine.textContent = error.status !== 404 ? `Game ${id} cannot be opened: ${error.message}.`
+      : by ? `Game ${id} was closed when game ${by} was started here: go forward, or start a new one.`
+      : `There is no game ${id} on the board server: start a new one.`;
     statusLine.dataset.state = 'gone';
   }
+}
+
+// Beside Start and Import: the game in play that a new game would close.
+function sayWhatStartCloses(playing) {
+  const text = playing
+    ? `Game ${playing.id} (${playing.black} v ${playing.white}, move ${playing.moves.length + 1}) ` +
+      'is still being played: a new game closes it.'
+    : '';
+  for (const note of document.querySelectorAll('.replaces')) {
+    note.textContent = text;
+    note.hidden = !text;
+  }
+}
+
+const closedGames = () => JSON.parse(sessionStorage.getItem(CLOSED_KEY) ?? '{}');
+
+function rememberClosed(id, by) {
+  sessionStorage.setItem(CLOSED_KEY, JSON.stringify({ ...closedGames(), [id]: by }));
 }
 
 // Starts a game and shows it; the game this page showed (also before going back to the bare
@@ -270,7 +293,10 @@ async function startGame(settings) {
     created = await api.createGame(settings);
   }
   leftGame = null;
-  if (previous && previous !== created.id) api.deleteGame(previous).catch(() => {});
+  if (previous && previous !== created.id) {
+    api.deleteGame(previous).catch(() => {});
+    rememberClosed(previous, created.id);
+  }
   history.pushState(null, '', `#${encodeURIComponent(created.id)}`);
   follow(created.id, created);
 }

@@ -155,7 +155,11 @@ test('a game exported and imported again shows the same stones', async () => {
     assert.deepEqual(await stones(page), played);
     assert.match(await statusText(page), /White to move \(person\)/);
 
-    // A move list chosen from an openings file (one a line), played on from where it stands.
+    // A move list chosen from an openings file (one a line), played on from where it stands;
+    // the page says first that this closes the game in play.
+    const replaced = await gameId(page);
+    assert.match(await page.locator('#import .replaces').textContent(),
+      new RegExp(`^Game ${replaced} \\(person v person, move 6\\) is still being played`));
     await page.getByLabel('Size').fill('13');
     await page.getByLabel('Choose a file').setInputFiles({
       name: 'openings.txt', mimeType: 'text/plain', buffer: Buffer.from(`a1a2\r\n${moveList}\r\nm13\r\n`),
@@ -170,6 +174,13 @@ test('a game exported and imported again shows the same stones', async () => {
     await point(page, 0, 0).click();
     await page.waitForFunction(() => document.querySelectorAll('.stone').length === 6);
     assert.ok((await stones(page)).includes('0,0 white'));
+
+    // Back to the game that import closed: the page says what became of it.
+    const current = await gameId(page);
+    await page.goBack();
+    await page.waitForFunction(() => document.querySelector('#status').dataset.state === 'gone');
+    assert.equal(await statusText(page),
+      `Game ${replaced} was closed when game ${current} was started here: go forward, or start a new one.`);
   });
 });
 
