@@ -138,7 +138,25 @@ Spawned spawn(const std::string& command) {
 // exited and its last words are read: a child of the engine may hold the pipe open for long.
 void readOutput(EngineProcess::State& st, int fromEngine) {
     LineSplitter lines;
-    const auto emit = [&](std::string line) { st.onLine(std::move(line)); };
+    // A flood of lines is read no faster than MAX_LINES_PER_SECOND: the engine then waits on
+    // its full pipe instead of the board spending a processor on its words.
+    double tokens = MAX_LINES_PER_SECOND;
+    auto refilled = Clock::now();
+    const auto emit = [&](std::string line) {
+        const auto now = Clock::now();
+        tokens = std::min(MAX_LINES_PER_SECOND,
+                          tokens + std::chrono::duration<double>(now - refilled).count() *
+                                       MAX_LINES_PER_SECOND);
+        refilled = now;
+        if (tokens < 1) {
+            std::this_thread::sleep_for(
+                std::chrono::duration<double>((1 - tokens) / MAX_LINES_PER_SECOND));
+            tokens = 1;
+            refilled = Clock::now();
+        }
+        tokens -= 1;
+        st.onLine(std::move(line));
+    };
     const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, st.pid, 0));
     char buffer[4096];
     bool exited = false;

@@ -16,6 +16,7 @@ constexpr auto END_GRACE = std::chrono::seconds(2); // from END to SIGKILL
 constexpr std::size_t MAX_LINE_BYTES = 1024;        // a longer line is cut here, the rest dropped
 constexpr const char* CUT_MARK = "...";             // ends a line that was cut
 constexpr std::size_t MAX_DRAIN_BYTES = 1 << 20;    // read after the engine exited, at most
+constexpr double MAX_LINES_PER_SECOND = 5000; // read from one engine; a flood waits in its pipe
 constexpr int WRITE_WAIT_MS = 1000; // how long a write waits for an engine that reads nothing
 
 class EngineProcess {

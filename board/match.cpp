@@ -399,14 +399,45 @@ Match::StreamCursor Match::newStreamCursor() const {
 
 bool Match::nextEvents(StreamCursor& cursor, std::string& out, Clock::time_point until) {
     std::unique_lock lock(mutex_);
-    changed_.wait_until(lock, until, [&] {
-        return closed_ || cursor.stateVersion != stateVersion_ || cursor.nextLine < nextLineSeq();
-    });
-    if (closed_) return false;
-    for (std::uint64_t seq = std::max(cursor.nextLine, record_.firstLineSeq); seq < nextLineSeq();
-         ++seq)
-        out += "event: line\ndata: " + record_.lines[seq - record_.firstLineSeq].json + "\n\n";
-    cursor.nextLine = nextLineSeq();
+    for (;;) {
+        if (closed_) return false;
+        const Clock::time_point now = Clock::now();
+        cursor.lineTokens = std::min(
+            LINE_EVENT_BURST,
+            cursor.lineTokens + std::chrono::duration<double>(now - cursor.refilled).count() *
+                                    LINE_EVENTS_PER_SECOND);
+        cursor.refilled = now;
+        const bool stateNews = cursor.stateVersion != stateVersion_;
+        const bool lineNews = cursor.nextLine < nextLineSeq();
+        if (stateNews || (lineNews && cursor.lineTokens >= 1) || now >= until) break;
+        Clock::time_point wake = until;
+        if (lineNews) // lines wait for the stream's next line event
+            wake = std::min(wake, now + std::chrono::duration_cast<Clock::duration>(
+                                            std::chrono::duration<double>((1 - cursor.lineTokens) /
+                                                                          LINE_EVENTS_PER_SECOND)));
+        changed_.wait_until(lock, wake);
+    }
+    const std::uint64_t end = nextLineSeq();
+    const std::uint64_t pending = end > cursor.nextLine ? end - cursor.nextLine : 0;
+    const auto allowed = static_cast<std::uint64_t>(cursor.lineTokens);
+    if (pending > 0 && allowed > 0) {
+        std::uint64_t from = std::max(cursor.nextLine, record_.firstLineSeq);
+        if (pending > allowed) {
+            // The newest lines go out; one line says how many were left out before them.
+            from = end - allowed;
+            const EngineLine& last = record_.lines[from - 1 - record_.firstLineSeq];
+            std::string text = "(";
+            text += std::to_string(from - cursor.nextLine);
+            text += " lines not sent)";
+            const EngineLine marker{
+                last.side, static_cast<int>(record_.game.moves.size()), std::move(text), {}, ""};
+            out += "event: line\ndata: " + jsonText(lineObject(marker)) + "\n\n";
+        }
+        for (std::uint64_t seq = from; seq < end; ++seq)
+            out += "event: line\ndata: " + record_.lines[seq - record_.firstLineSeq].json + "\n\n";
+        cursor.lineTokens -= static_cast<double>(std::min(pending, allowed));
+        cursor.nextLine = end;
+    }
     if (cursor.stateVersion != stateVersion_) {
         out += "event: state\ndata: " + board::gameObjectText(record_, Clock::now()) + "\n\n";
         cursor.stateVersion = stateVersion_;

@@ -252,7 +252,7 @@ TEST(Match, AnEngineThatIgnoresEndIsKilledAndReaped) {
     EXPECT_TRUE(board.waitForNoChildren(5s));
 }
 
-TEST(Match, AnEngineSpammingLinesKeepsTheLastOnes) {
+TEST(Match, AnEngineSpammingLinesKeepsTheLastOnesAndThePageALimitedShare) {
     BoardProcess board({engineOption("e", standIn("--spam=3000"))});
     ASSERT_TRUE(board.started());
     const std::string id = board.newGame(R"({"white":"e","turnMs":20000})");
@@ -263,7 +263,14 @@ TEST(Match, AnEngineSpammingLinesKeepsTheLastOnes) {
     ASSERT_EQ((*g)["lines"].size(), 2000u);
     EXPECT_EQ((*g)["lines"].back()["text"], "0,0");
     EXPECT_EQ((*g)["lines"][1998]["text"], "MESSAGE spam line 2999");
-    EXPECT_TRUE(events.waitForLine(hasLine("MESSAGE spam line 2999")));
+    // The stream carried a burst, then the newest lines with a count of those left out.
+    EXPECT_TRUE(events.waitForLine(hasLine("0,0")));
+    const auto marker = events.waitForLine([](const json& l) {
+        const std::string text = l["text"];
+        return text.starts_with("(") && text.ends_with(" lines not sent)");
+    });
+    ASSERT_TRUE(marker);
+    EXPECT_EQ((*marker)["side"], "white");
 }
 
 TEST(Match, MatchClocks) {
