@@ -1,5 +1,6 @@
 #include "board/engineProcess.h"
 
+#include "board/engineLine.h"
 #include "board/timers.h"
 
 #include <cerrno>
@@ -138,27 +139,30 @@ Spawned spawn(const std::string& command) {
 // exited and its last words are read: a child of the engine may hold the pipe open for long.
 void readOutput(EngineProcess::State& st, int fromEngine) {
     LineSplitter lines;
-    // A flood of lines is read no faster than MAX_LINES_PER_SECOND: the engine then waits on
-    // its full pipe instead of the board spending a processor on its words.
-    double tokens = MAX_LINES_PER_SECOND;
+    // A flood of words is dropped beyond the kept rate (and counted) rather than read
+    // slowly: the engine never waits on the board, and its answer is seen at once.
+    double tokens = KEPT_LINE_BURST;
     auto refilled = Clock::now();
+    std::size_t dropped = 0;
     const auto emit = [&](std::string line) {
         const auto now = Clock::now();
-        tokens = std::min(MAX_LINES_PER_SECOND,
+        tokens = std::min(KEPT_LINE_BURST,
                           tokens + std::chrono::duration<double>(now - refilled).count() *
-                                       MAX_LINES_PER_SECOND);
+                                       KEPT_LINES_PER_SECOND);
         refilled = now;
-        if (tokens < 1) {
-            std::this_thread::sleep_for(
-                std::chrono::duration<double>((1 - tokens) / MAX_LINES_PER_SECOND));
-            tokens = 1;
-            refilled = Clock::now();
+        const LineKind kind = lineKind(line);
+        const bool words =
+            kind == LineKind::message || kind == LineKind::notice || kind == LineKind::error;
+        if (words && tokens < 1) {
+            ++dropped;
+            return;
         }
-        tokens -= 1;
-        st.onLine(std::move(line));
+        tokens = std::max(0.0, tokens - 1);
+        st.onLine(std::move(line), dropped);
+        dropped = 0;
     };
     const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, st.pid, 0));
-    char buffer[4096];
+    char buffer[READ_BYTES];
     bool exited = false;
     for (;;) {
         pollfd fds[2] = {{fromEngine, POLLIN, 0}, {pidfd, POLLIN, 0}};
@@ -171,6 +175,9 @@ void readOutput(EngineProcess::State& st, int fromEngine) {
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
             lines.feed({buffer, static_cast<std::size_t>(n)}, emit);
+            // While words are being dropped, a short pause lets the pipe fill, so that the flood
+            // is read in large pieces instead of one system call a line.
+            if (dropped > 0) std::this_thread::sleep_for(FLOOD_READ_PAUSE);
         } else if (pidfd >= 0 && fds[1].revents) {
             exited = true;
             break;

@@ -86,8 +86,8 @@ void Match::startEngine(Colour c) {
     std::weak_ptr<Match> self = weak_from_this();
     s.process = std::make_unique<EngineProcess>(
         record_.setup.commands[sideIndex(c)],
-        [self, c, generation](std::string text) {
-            if (auto m = self.lock()) m->engineLine(c, generation, std::move(text));
+        [self, c, generation](std::string text, std::size_t dropped) {
+            if (auto m = self.lock()) m->engineLine(c, generation, std::move(text), dropped);
         },
         [self, c, generation](int status) {
             if (auto m = self.lock()) m->engineExited(c, generation, status);
@@ -214,21 +214,32 @@ void Match::startTimedOut(Colour c, std::uint64_t generation) {
     changed();
 }
 
-void Match::engineLine(Colour c, std::uint64_t generation, std::string text) {
-    std::lock_guard lock(mutex_);
-    if (closed_) return;
-    const LineKind kind = lineKind(text);
-    EngineLine line{c, static_cast<int>(record_.game.moves.size()), text, lineInfo(text), ""};
+void Match::keepLine(EngineLine line) {
     line.json = jsonText(lineObject(line));
-    EngineSlot& s = slots_[sideIndex(c)];
-    const bool current = generation == s.generation;
-    if (current && s.phase == Phase::thinking && kind == LineKind::message)
-        if (auto report = reportFromInfo(line.info)) s.turnReport = report;
     record_.lines.push_back(std::move(line));
     if (record_.lines.size() > MAX_KEPT_LINES) {
         record_.lines.pop_front();
         ++record_.firstLineSeq;
     }
+}
+
+void Match::engineLine(Colour c, std::uint64_t generation, std::string text, std::size_t dropped) {
+    std::lock_guard lock(mutex_);
+    if (closed_) return;
+    const int ply = static_cast<int>(record_.game.moves.size());
+    if (dropped > 0) {
+        std::string note = "(";
+        note += std::to_string(dropped);
+        note += " lines not kept: the engine wrote too fast)";
+        keepLine({c, ply, std::move(note), {}, ""});
+    }
+    const LineKind kind = lineKind(text);
+    EngineLine line{c, ply, text, lineInfo(text), ""};
+    EngineSlot& s = slots_[sideIndex(c)];
+    const bool current = generation == s.generation;
+    if (current && s.phase == Phase::thinking && kind == LineKind::message)
+        if (auto report = reportFromInfo(line.info)) s.turnReport = report;
+    keepLine(std::move(line));
     changed_.notify_all();
     if (!current) return;
 

@@ -136,7 +136,8 @@ class Match : public std::enable_shared_from_this<Match> {
     void lose(Colour c, std::string reason);
     void changed();
 
-    void engineLine(Colour c, std::uint64_t generation, std::string text);
+    void engineLine(Colour c, std::uint64_t generation, std::string text, std::size_t dropped);
+    void keepLine(EngineLine line);
     void engineMoved(Colour c, const std::string& text);
     void engineExited(Colour c, std::uint64_t generation, int waitStatus);
     void startTimedOut(Colour c, std::uint64_t generation);

@@ -365,3 +365,22 @@ TEST(Match, AnEngineIsReapedWithTheChildrenOfItsGroup) {
         std::this_thread::sleep_for(20ms);
     EXPECT_TRUE(processGone(child));
 }
+
+// Beyond what the board keeps, an engine's words are dropped and counted; its answer still
+// comes through at once.
+TEST(Match, AFloodOfWordsIsDroppedAndTheAnswerStillCounts) {
+    BoardProcess board({engineOption("e", standIn("--spam=50000"))});
+    ASSERT_TRUE(board.started());
+    const std::string id = board.newGame(R"({"white":"e","turnMs":3000})");
+    EventListener events(board.port(), id);
+    ASSERT_EQ(board.post("/api/games/" + id + "/moves", R"({"x":7,"y":7})").first, 200);
+    const auto g = events.waitForState(movesAtLeast(2));
+    ASSERT_TRUE(g);
+    EXPECT_EQ((*g)["status"], "playing");
+    const json& lines = (*g)["lines"];
+    EXPECT_EQ(lines.back()["text"], "0,0");
+    const std::string note = lines[lines.size() - 2]["text"];
+    EXPECT_TRUE(note.starts_with("(") &&
+                note.ends_with(" lines not kept: the engine wrote too fast)"))
+        << note;
+}
