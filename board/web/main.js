@@ -14,6 +14,7 @@ import { createReview } from './review.js';
 import { createRecord } from './record.js';
 
 const REFUSAL_MS = 4000;
+const RESYNC_MS = 500;
 const NUMBERS_KEY = 'vorlix-board-numbers';
 const CLOSED_KEY = 'vorlix-board-closed'; // games this tab closed: id -> the game started then
 
@@ -34,6 +35,7 @@ let form = null;
 let starting = false; // a click on the empty board is creating its game
 let emptySize = 15; // the size of the empty board shown before a game
 let leftGame = null; // the game shown before the address went back to no game
+let resyncTimer = null;
 
 const board = createBoardView($('#board'), { onPoint: clickPoint });
 const thinking = createThinking($('#thinking-summary'), $('#thinking-log'));
@@ -105,6 +107,7 @@ function render(next, fresh = false) {
   statusLine.dataset.thinking = game.thinking ? 'yes' : 'no';
   undoButton.disabled = !game.canUndo;
   if (switched || fresh) thinking.reset(game);
+  else thinking.sync(game);
   if (!panelsPending) {
     panelsPending = true;
     requestAnimationFrame(() => setTimeout(renderPanels, 0));
@@ -202,6 +205,20 @@ function showNoGame() {
   document.title = 'Vorlix board';
 }
 
+async function resync(id) {
+  try {
+    const fetched = await api.getGame(id);
+    if (game && game.id === id && thinking.gap) {
+      thinking.sync(fetched);
+      thinking.update(game);
+    }
+  } catch {
+    // The stream's own error handling says what became of the game.
+  } finally {
+    resyncTimer = null;
+  }
+}
+
 function follow(id, first = null) {
   if (game && game.id === id && stopWatching) return;
   stopWatching?.();
@@ -214,7 +231,10 @@ function follow(id, first = null) {
       render(next, fresh);
     },
     onLine(line) {
-      if (game && game.id === id) thinking.add(line);
+      if (!game || game.id !== id) return;
+      thinking.add(line);
+      // Lines left out of a flood: the game object has them, asked for once a while it lasts.
+      if (thinking.gap && !resyncTimer) resyncTimer = setTimeout(() => resync(id), RESYNC_MS);
     },
     onGone() {
       if (!game || game.id !== id) return;
