@@ -14,7 +14,7 @@ import { createReview } from './review.js';
 import { createRecord } from './record.js';
 
 const REFUSAL_MS = 4000;
-const RESYNC_MS = 500;
+const RESYNC_MS = 1000;
 const NUMBERS_KEY = 'vorlix-board-numbers';
 const CLOSED_KEY = 'vorlix-board-closed'; // games this tab closed: id -> the game started then
 
