@@ -13,8 +13,10 @@ const FIELDS = [
 ];
 
 const normalKey = (key) => key.toLowerCase().replace(/[\s_-]/g, '');
-// The line the server streams in place of the lines it left out of a flood.
+// The line the server streams in place of the lines it left out of a flood, and the one it
+// keeps in place of the lines it dropped from an engine that wrote too fast.
 const LEFT_OUT = /^\(\d+ lines not sent\)$/;
+const NOT_KEPT = /^\(\d+ lines not kept\b.*\)$/;
 
 function formatValue(key, value) {
   const number = Number(value);
@@ -27,7 +29,7 @@ function formatValue(key, value) {
 }
 
 function lineKind(line) {
-  if (LEFT_OUT.test(line.text)) return 'left-out';
+  if (LEFT_OUT.test(line.text) || NOT_KEPT.test(line.text)) return 'left-out';
   if (/^ERROR\b/.test(line.text)) return 'error';
   if (/^MESSAGE\b/.test(line.text) && Object.keys(line.info ?? {}).length === 0) return 'note';
   if (/^MESSAGE\b/.test(line.text)) return 'info';
