@@ -182,6 +182,7 @@ int main(int argc, char** argv) {
             return std::fprintf(stderr, "the engine did not start\n"), 1;
         std::vector<bool> taken(BOARD_SIZE * BOARD_SIZE, false);
         bool over = false;
+        std::size_t movesNow = 0;
         while (!over && static_cast<int>(toTurn.size()) < wanted) {
             int cell;
             do cell = (personCell++ * 53 + 11) % (BOARD_SIZE * BOARD_SIZE);
@@ -195,27 +196,22 @@ int main(int argc, char** argv) {
             // The board writes TURN before it answers, so this bounds its own part of the delay.
             const double answeredMs = (monotonicNs() - posted) / 1e6;
             if (json::parse(r->body)["status"] == "over") break; // the person made five
-            const auto* got = stream.waitFor(
-                at,
-                [](const Stream::Event& e) {
-                    return e.name == "line" && stampOf(e.data, "got") > 0;
-                },
-                at);
-            const auto* sent = stream.waitFor(
-                at,
-                [](const Stream::Event& e) {
-                    return e.name == "line" && stampOf(e.data, "sent") > 0;
-                },
-                at);
-            if (!got || !sent) return std::fprintf(stderr, "no stamps from the engine\n"), 1;
-            const long long gotNs = stampOf(got->data, "got"), sentNs = stampOf(sent->data, "sent");
+            // The state after the engine's move; its lines hold the engine's two stamps (line
+            // events may be left out when they come faster than a page should get them).
             const auto* state = stream.waitFor(
                 at,
-                [](const Stream::Event& e) {
-                    return e.name == "state" && e.data["thinking"].is_null();
+                [movesNow](const Stream::Event& e) {
+                    return e.name == "state" && e.data["moves"].size() >= movesNow + 2;
                 },
                 at);
             if (!state) return std::fprintf(stderr, "no state after the engine's move\n"), 1;
+            long long gotNs = -1, sentNs = -1;
+            for (const json& line : state->data["lines"]) {
+                if (stampOf(line, "got") > 0) gotNs = stampOf(line, "got");
+                if (stampOf(line, "sent") > 0) sentNs = stampOf(line, "sent");
+            }
+            if (gotNs < 0 || sentNs < 0)
+                return std::fprintf(stderr, "no stamps from the engine\n"), 1;
             toTurn.push_back((gotNs - posted) / 1e6);
             toAnswer.push_back(answeredMs);
             toState.push_back((state->arrivedNs - sentNs) / 1e6);
@@ -223,6 +219,7 @@ int main(int argc, char** argv) {
                 taken[static_cast<std::size_t>(m[1].get<int>() * BOARD_SIZE + m[0].get<int>())] =
                     true;
             over = state->data["status"] == "over";
+            movesNow = state->data["moves"].size();
         }
         api.Delete(("/api/games/" + id).c_str());
     }

@@ -1,5 +1,6 @@
 #include "board/engineProcess.h"
 
+#include "board/engineLine.h"
 #include "board/timers.h"
 
 #include <cerrno>
@@ -138,9 +139,30 @@ Spawned spawn(const std::string& command) {
 // exited and its last words are read: a child of the engine may hold the pipe open for long.
 void readOutput(EngineProcess::State& st, int fromEngine) {
     LineSplitter lines;
-    const auto emit = [&](std::string line) { st.onLine(std::move(line)); };
+    // A flood of words is dropped beyond the kept rate (and counted) rather than read
+    // slowly: the engine never waits on the board, and its answer is seen at once.
+    double tokens = KEPT_LINE_BURST;
+    auto refilled = Clock::now();
+    std::size_t dropped = 0;
+    const auto emit = [&](std::string line) {
+        const auto now = Clock::now();
+        tokens = std::min(KEPT_LINE_BURST,
+                          tokens + std::chrono::duration<double>(now - refilled).count() *
+                                       KEPT_LINES_PER_SECOND);
+        refilled = now;
+        const LineKind kind = lineKind(line);
+        const bool words =
+            kind == LineKind::message || kind == LineKind::notice || kind == LineKind::error;
+        if (words && tokens < 1) {
+            ++dropped;
+            return;
+        }
+        tokens = std::max(0.0, tokens - 1);
+        st.onLine(std::move(line), dropped);
+        dropped = 0;
+    };
     const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, st.pid, 0));
-    char buffer[4096];
+    char buffer[READ_BYTES];
     bool exited = false;
     for (;;) {
         pollfd fds[2] = {{fromEngine, POLLIN, 0}, {pidfd, POLLIN, 0}};
@@ -153,6 +175,9 @@ void readOutput(EngineProcess::State& st, int fromEngine) {
             if (n < 0 && errno == EINTR) continue;
             if (n <= 0) break;
             lines.feed({buffer, static_cast<std::size_t>(n)}, emit);
+            // While words are being dropped, a short pause lets the pipe fill, so that the flood
+            // is read in large pieces instead of one system call a line.
+            if (dropped > 0) std::this_thread::sleep_for(FLOOD_READ_PAUSE);
         } else if (pidfd >= 0 && fds[1].revents) {
             exited = true;
             break;

@@ -16,12 +16,19 @@ constexpr auto END_GRACE = std::chrono::seconds(2); // from END to SIGKILL
 constexpr std::size_t MAX_LINE_BYTES = 1024;        // a longer line is cut here, the rest dropped
 constexpr const char* CUT_MARK = "...";             // ends a line that was cut
 constexpr std::size_t MAX_DRAIN_BYTES = 1 << 20;    // read after the engine exited, at most
+// Lines kept from one engine: a burst, then so many a second. Beyond that its MESSAGE, DEBUG and
+// ERROR lines are counted and dropped, never its answers, and nothing blocks the engine.
+constexpr double KEPT_LINE_BURST = 5000;
+constexpr double KEPT_LINES_PER_SECOND = 1000;
+constexpr auto FLOOD_READ_PAUSE = std::chrono::milliseconds(1); // between reads of a flood
+constexpr std::size_t READ_BYTES = 65536;                       // a pipe's whole buffer
 constexpr int WRITE_WAIT_MS = 1000; // how long a write waits for an engine that reads nothing
 
 class EngineProcess {
   public:
-    using LineHandler = std::function<void(std::string line)>; // without the line end
-    using ExitHandler = std::function<void(int waitStatus)>;   // after the last line, reaped
+    // A line without its line end, and how many lines were dropped just before it.
+    using LineHandler = std::function<void(std::string line, std::size_t droppedBefore)>;
+    using ExitHandler = std::function<void(int waitStatus)>; // after the last line, reaped
 
     // Starts `command`. The handlers run on the engine's reader thread; nothing is called
     // after onExit, which comes once the process is reaped.

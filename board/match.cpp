@@ -86,8 +86,8 @@ void Match::startEngine(Colour c) {
     std::weak_ptr<Match> self = weak_from_this();
     s.process = std::make_unique<EngineProcess>(
         record_.setup.commands[sideIndex(c)],
-        [self, c, generation](std::string text) {
-            if (auto m = self.lock()) m->engineLine(c, generation, std::move(text));
+        [self, c, generation](std::string text, std::size_t dropped) {
+            if (auto m = self.lock()) m->engineLine(c, generation, std::move(text), dropped);
         },
         [self, c, generation](int status) {
             if (auto m = self.lock()) m->engineExited(c, generation, status);
@@ -214,21 +214,32 @@ void Match::startTimedOut(Colour c, std::uint64_t generation) {
     changed();
 }
 
-void Match::engineLine(Colour c, std::uint64_t generation, std::string text) {
-    std::lock_guard lock(mutex_);
-    if (closed_) return;
-    const LineKind kind = lineKind(text);
-    EngineLine line{c, static_cast<int>(record_.game.moves.size()), text, lineInfo(text), ""};
+void Match::keepLine(EngineLine line) {
     line.json = jsonText(lineObject(line));
-    EngineSlot& s = slots_[sideIndex(c)];
-    const bool current = generation == s.generation;
-    if (current && s.phase == Phase::thinking && kind == LineKind::message)
-        if (auto report = reportFromInfo(line.info)) s.turnReport = report;
     record_.lines.push_back(std::move(line));
     if (record_.lines.size() > MAX_KEPT_LINES) {
         record_.lines.pop_front();
         ++record_.firstLineSeq;
     }
+}
+
+void Match::engineLine(Colour c, std::uint64_t generation, std::string text, std::size_t dropped) {
+    std::lock_guard lock(mutex_);
+    if (closed_) return;
+    const int ply = static_cast<int>(record_.game.moves.size());
+    if (dropped > 0) {
+        std::string note = "(";
+        note += std::to_string(dropped);
+        note += " lines not kept: the engine wrote too fast)";
+        keepLine({c, ply, std::move(note), {}, ""});
+    }
+    const LineKind kind = lineKind(text);
+    EngineLine line{c, ply, text, lineInfo(text), ""};
+    EngineSlot& s = slots_[sideIndex(c)];
+    const bool current = generation == s.generation;
+    if (current && s.phase == Phase::thinking && kind == LineKind::message)
+        if (auto report = reportFromInfo(line.info)) s.turnReport = report;
+    keepLine(std::move(line));
     changed_.notify_all();
     if (!current) return;
 
@@ -399,14 +410,45 @@ Match::StreamCursor Match::newStreamCursor() const {
 
 bool Match::nextEvents(StreamCursor& cursor, std::string& out, Clock::time_point until) {
     std::unique_lock lock(mutex_);
-    changed_.wait_until(lock, until, [&] {
-        return closed_ || cursor.stateVersion != stateVersion_ || cursor.nextLine < nextLineSeq();
-    });
-    if (closed_) return false;
-    for (std::uint64_t seq = std::max(cursor.nextLine, record_.firstLineSeq); seq < nextLineSeq();
-         ++seq)
-        out += "event: line\ndata: " + record_.lines[seq - record_.firstLineSeq].json + "\n\n";
-    cursor.nextLine = nextLineSeq();
+    for (;;) {
+        if (closed_) return false;
+        const Clock::time_point now = Clock::now();
+        cursor.lineTokens = std::min(
+            LINE_EVENT_BURST,
+            cursor.lineTokens + std::chrono::duration<double>(now - cursor.refilled).count() *
+                                    LINE_EVENTS_PER_SECOND);
+        cursor.refilled = now;
+        const bool stateNews = cursor.stateVersion != stateVersion_;
+        const bool lineNews = cursor.nextLine < nextLineSeq();
+        if (stateNews || (lineNews && cursor.lineTokens >= 1) || now >= until) break;
+        Clock::time_point wake = until;
+        if (lineNews) // lines wait for the stream's next line event
+            wake = std::min(wake, now + std::chrono::duration_cast<Clock::duration>(
+                                            std::chrono::duration<double>((1 - cursor.lineTokens) /
+                                                                          LINE_EVENTS_PER_SECOND)));
+        changed_.wait_until(lock, wake);
+    }
+    const std::uint64_t end = nextLineSeq();
+    const std::uint64_t pending = end > cursor.nextLine ? end - cursor.nextLine : 0;
+    const auto allowed = static_cast<std::uint64_t>(cursor.lineTokens);
+    if (pending > 0 && allowed > 0) {
+        std::uint64_t from = std::max(cursor.nextLine, record_.firstLineSeq);
+        if (pending > allowed) {
+            // The newest lines go out; one line says how many were left out before them.
+            from = end - allowed;
+            const EngineLine& last = record_.lines[from - 1 - record_.firstLineSeq];
+            std::string text = "(";
+            text += std::to_string(from - cursor.nextLine);
+            text += " lines not sent)";
+            const EngineLine marker{
+                last.side, static_cast<int>(record_.game.moves.size()), std::move(text), {}, ""};
+            out += "event: line\ndata: " + jsonText(lineObject(marker)) + "\n\n";
+        }
+        for (std::uint64_t seq = from; seq < end; ++seq)
+            out += "event: line\ndata: " + record_.lines[seq - record_.firstLineSeq].json + "\n\n";
+        cursor.lineTokens -= static_cast<double>(std::min(pending, allowed));
+        cursor.nextLine = end;
+    }
     if (cursor.stateVersion != stateVersion_) {
         out += "event: state\ndata: " + board::gameObjectText(record_, Clock::now()) + "\n\n";
         cursor.stateVersion = stateVersion_;

@@ -25,6 +25,11 @@ constexpr std::size_t MAX_KEPT_LINES = 2000;
 constexpr auto ENGINE_START_TIMEOUT = std::chrono::seconds(10); // from START to its OK
 constexpr int MAX_MEMORY_INFO = 0;                              // INFO max_memory: no limit
 constexpr const char* PERSON = "person";
+// Line events per stream: a burst, then so many a second; the lines over that are left out
+// with one line saying how many (they stay in the game's lines), so that an engine's flood
+// cannot swamp a page.
+constexpr double LINE_EVENT_BURST = 200;
+constexpr double LINE_EVENTS_PER_SECOND = 50;
 
 struct MatchSetup {
     int turnMs = 5000;
@@ -98,6 +103,8 @@ class Match : public std::enable_shared_from_this<Match> {
     struct StreamCursor {
         std::uint64_t stateVersion = 0;
         std::uint64_t nextLine = 0;
+        double lineTokens = LINE_EVENT_BURST; // line events this stream may send now
+        Clock::time_point refilled = Clock::now();
     };
     StreamCursor newStreamCursor() const; // the state is due, lines from now on
     // Waits until there is news for `cursor` or `until` comes, then appends the events in
@@ -129,7 +136,8 @@ class Match : public std::enable_shared_from_this<Match> {
     void lose(Colour c, std::string reason);
     void changed();
 
-    void engineLine(Colour c, std::uint64_t generation, std::string text);
+    void engineLine(Colour c, std::uint64_t generation, std::string text, std::size_t dropped);
+    void keepLine(EngineLine line);
     void engineMoved(Colour c, const std::string& text);
     void engineExited(Colour c, std::uint64_t generation, int waitStatus);
     void startTimedOut(Colour c, std::uint64_t generation);

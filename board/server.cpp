@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <httplib.h>
+#include <sys/socket.h>
 
 namespace board {
 
@@ -82,6 +83,12 @@ Server::Server(Options options)
     http_->new_task_queue = [] { return new httplib::ThreadPool(THREAD_POOL_SIZE); };
     http_->set_payload_max_length(MAX_BODY_BYTES);
     http_->set_tcp_nodelay(true);
+    // SO_REUSEADDR only: the library's default adds SO_REUSEPORT, with which a second board
+    // would share the port and receive some of the first one's requests.
+    http_->set_socket_options([](int sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     // An idle kept-alive connection is polled by the library until this timeout, and the
     // shutdown waits for it: short, as a browser on this machine reconnects in no time.
     http_->set_keep_alive_timeout(KEEP_ALIVE_SECONDS);
@@ -95,7 +102,8 @@ int Server::bind(std::string& error) {
                 ? http_->bind_to_any_port(options_.host)
                 : (http_->bind_to_port(options_.host, options_.port) ? options_.port : -1);
     if (port_ < 0) {
-        error = "cannot listen on " + urlHost(options_.host) + ":" + std::to_string(options_.port);
+        error = "cannot listen on " + urlHost(options_.host) + ":" + std::to_string(options_.port) +
+                " (is the port in use, or the address not this machine's?)";
         return -1;
     }
     allowedHosts_ = allowedHosts(options_.host, port_);

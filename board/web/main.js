@@ -14,7 +14,9 @@ import { createReview } from './review.js';
 import { createRecord } from './record.js';
 
 const REFUSAL_MS = 4000;
+const RESYNC_MS = 1000;
 const NUMBERS_KEY = 'vorlix-board-numbers';
+const CLOSED_KEY = 'vorlix-board-closed'; // games this tab closed: id -> the game started then
 
 const $ = (selector) => document.querySelector(selector);
 const statusLine = $('#status');
@@ -33,6 +35,7 @@ let form = null;
 let starting = false; // a click on the empty board is creating its game
 let emptySize = 15; // the size of the empty board shown before a game
 let leftGame = null; // the game shown before the address went back to no game
+let resyncTimer = null;
 
 const board = createBoardView($('#board'), { onPoint: clickPoint });
 const thinking = createThinking($('#thinking-summary'), $('#thinking-log'));
@@ -104,10 +107,12 @@ function render(next, fresh = false) {
   statusLine.dataset.thinking = game.thinking ? 'yes' : 'no';
   undoButton.disabled = !game.canUndo;
   if (switched || fresh) thinking.reset(game);
+  else thinking.sync(game);
   if (!panelsPending) {
     panelsPending = true;
     requestAnimationFrame(() => setTimeout(renderPanels, 0));
   }
+  sayWhatStartCloses(game.status === 'playing' ? game : null);
   const players = `${game.black} (black) v ${game.white} (white)`;
   $('#game-title').textContent =
     `Game ${game.id} · ${game.size}×${game.size} · ${capital(game.rule)} · ${players}`;
@@ -192,11 +197,26 @@ function showNoGame() {
   undoButton.disabled = true;
   // The clocks, thinking and plot belong to a game; without one the new-game form takes their place.
   layout.classList.add('no-game');
+  sayWhatStartCloses(leftGame?.status === 'playing' ? leftGame : null);
   statusLine.textContent = 'No game yet: click the board to play with the new game\'s settings, or press Start.';
   statusLine.dataset.state = 'none';
   statusLine.dataset.thinking = 'no';
   $('#game-title').textContent = '';
   document.title = 'Vorlix board';
+}
+
+async function resync(id) {
+  try {
+    const fetched = await api.getGame(id);
+    if (game && game.id === id && thinking.gap) {
+      thinking.sync(fetched);
+      thinking.update(game);
+    }
+  } catch {
+    // The stream's own error handling says what became of the game.
+  } finally {
+    resyncTimer = null;
+  }
 }
 
 function follow(id, first = null) {
@@ -211,7 +231,10 @@ function follow(id, first = null) {
       render(next, fresh);
     },
     onLine(line) {
-      if (game && game.id === id) thinking.add(line);
+      if (!game || game.id !== id) return;
+      thinking.add(line);
+      // Lines left out of a flood: the game object has them, asked for once a while it lasts.
+      if (thinking.gap && !resyncTimer) resyncTimer = setTimeout(() => resync(id), RESYNC_MS);
     },
     onGone() {
       if (!game || game.id !== id) return;
@@ -248,11 +271,31 @@ async function openFromAddress() {
     stopWatching?.();
     stopWatching = null;
     game = null;
-    statusLine.textContent = error.status === 404
-      ? `There is no game ${id} on the board server: start a new one.`
-      : `Game ${id} cannot be opened: ${error.message}.`;
+    sayWhatStartCloses(null);
+    const by = closedGames()[id];
+    statusLine.textContent = error.status !== 404 ? `Game ${id} cannot be opened: ${error.message}.`
+      : by ? `Game ${id} was closed when game ${by} was started here: go forward, or start a new one.`
+      : `There is no game ${id} on the board server: start a new one.`;
     statusLine.dataset.state = 'gone';
   }
+}
+
+// Beside Start and Import: the game in play that a new game would close.
+function sayWhatStartCloses(playing) {
+  const text = playing
+    ? `Game ${playing.id} (${playing.black} v ${playing.white}, move ${playing.moves.length + 1}) ` +
+      'is still being played: a new game closes it.'
+    : '';
+  for (const note of document.querySelectorAll('.replaces')) {
+    note.textContent = text;
+    note.hidden = !text;
+  }
+}
+
+const closedGames = () => JSON.parse(sessionStorage.getItem(CLOSED_KEY) ?? '{}');
+
+function rememberClosed(id, by) {
+  sessionStorage.setItem(CLOSED_KEY, JSON.stringify({ ...closedGames(), [id]: by }));
 }
 
 // Starts a game and shows it; the game this page showed (also before going back to the bare
@@ -270,7 +313,10 @@ async function startGame(settings) {
     created = await api.createGame(settings);
   }
   leftGame = null;
-  if (previous && previous !== created.id) api.deleteGame(previous).catch(() => {});
+  if (previous && previous !== created.id) {
+    api.deleteGame(previous).catch(() => {});
+    rememberClosed(previous, created.id);
+  }
   history.pushState(null, '', `#${encodeURIComponent(created.id)}`);
   follow(created.id, created);
 }

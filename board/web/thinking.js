@@ -13,6 +13,10 @@ const FIELDS = [
 ];
 
 const normalKey = (key) => key.toLowerCase().replace(/[\s_-]/g, '');
+// The line the server streams in place of the lines it left out of a flood, and the one it
+// keeps in place of the lines it dropped from an engine that wrote too fast.
+const LEFT_OUT = /^\(\d+ lines not sent\)$/;
+const NOT_KEPT = /^\(\d+ lines not kept\b.*\)$/;
 
 function formatValue(key, value) {
   const number = Number(value);
@@ -25,6 +29,7 @@ function formatValue(key, value) {
 }
 
 function lineKind(line) {
+  if (LEFT_OUT.test(line.text) || NOT_KEPT.test(line.text)) return 'left-out';
   if (/^ERROR\b/.test(line.text)) return 'error';
   if (/^MESSAGE\b/.test(line.text) && Object.keys(line.info ?? {}).length === 0) return 'note';
   if (/^MESSAGE\b/.test(line.text)) return 'info';
@@ -36,6 +41,8 @@ export function createThinking(summary, log) {
   let sides = {};
   let names = { black: '', white: '' };
   let thinkingSide = null;
+  let gap = false; // the stream left lines out: the next game object has them
+  let changed = false; // the summary differs from the cards drawn
 
   function figures(state) {
     const list = document.createElement('dl');
@@ -154,19 +161,36 @@ export function createThinking(summary, log) {
       names = { black: game.black, white: game.white };
       thinkingSide = game.thinking;
       waiting = [];
+      gap = false;
       for (const line of game.lines) absorb(line);
       log.append(...game.lines.slice(-LOG_LIMIT).map(entry));
       requestAnimationFrame(() => (log.scrollTop = log.scrollHeight));
       renderSummary();
     },
     add(line) {
-      absorb(line);
+      // Not the engine's words: the figures wait for the next game object.
+      if (LEFT_OUT.test(line.text)) gap = true;
+      else absorb(line);
       waiting.push(line);
       if (waiting.length === 1) requestAnimationFrame(() => setTimeout(flush, 0));
     },
+    // After lines were left out, the figures come again from the game's own lines; called as
+    // each game object arrives, so that the lines streamed after it are taken on top.
+    sync(game) {
+      if (!gap) return;
+      gap = false;
+      changed = true;
+      sides = {};
+      for (const line of game.lines) absorb(line);
+    },
+    // Lines were left out and no game object has brought them yet.
+    get gap() {
+      return gap;
+    },
     update(game) {
-      if (game.thinking === thinkingSide) return;
+      if (game.thinking === thinkingSide && !changed) return;
       thinkingSide = game.thinking;
+      changed = false;
       renderSummary();
     },
   };

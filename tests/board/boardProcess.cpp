@@ -185,12 +185,26 @@ bool BoardProcess::waitForNoChildren(std::chrono::milliseconds timeout) const {
 RunResult runBoard(std::vector<std::string> arguments) {
     const Child c = startBoard(arguments, true);
     RunResult r;
+    // A board that should have exited at once but serves instead is killed after 10 s.
+    std::mutex mutex;
+    std::condition_variable done;
+    bool finished = false;
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (!done.wait_for(lock, 10s, [&] { return finished; })) kill(c.pid, SIGKILL);
+    });
     std::string err;
     std::thread errReader([&] { err = readAll(c.err); });
     r.out = readAll(c.out);
     errReader.join();
     r.err = err;
     waitpid(c.pid, &r.status, 0);
+    {
+        std::lock_guard lock(mutex);
+        finished = true;
+    }
+    done.notify_one();
+    watchdog.join();
     return r;
 }
 

@@ -252,7 +252,7 @@ TEST(Match, AnEngineThatIgnoresEndIsKilledAndReaped) {
     EXPECT_TRUE(board.waitForNoChildren(5s));
 }
 
-TEST(Match, AnEngineSpammingLinesKeepsTheLastOnes) {
+TEST(Match, AnEngineSpammingLinesKeepsTheLastOnesAndThePageALimitedShare) {
     BoardProcess board({engineOption("e", standIn("--spam=3000"))});
     ASSERT_TRUE(board.started());
     const std::string id = board.newGame(R"({"white":"e","turnMs":20000})");
@@ -263,7 +263,14 @@ TEST(Match, AnEngineSpammingLinesKeepsTheLastOnes) {
     ASSERT_EQ((*g)["lines"].size(), 2000u);
     EXPECT_EQ((*g)["lines"].back()["text"], "0,0");
     EXPECT_EQ((*g)["lines"][1998]["text"], "MESSAGE spam line 2999");
-    EXPECT_TRUE(events.waitForLine(hasLine("MESSAGE spam line 2999")));
+    // The stream carried a burst, then the newest lines with a count of those left out.
+    EXPECT_TRUE(events.waitForLine(hasLine("0,0")));
+    const auto marker = events.waitForLine([](const json& l) {
+        const std::string text = l["text"];
+        return text.starts_with("(") && text.ends_with(" lines not sent)");
+    });
+    ASSERT_TRUE(marker);
+    EXPECT_EQ((*marker)["side"], "white");
 }
 
 TEST(Match, MatchClocks) {
@@ -357,4 +364,23 @@ TEST(Match, AnEngineIsReapedWithTheChildrenOfItsGroup) {
     while (!processGone(child) && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(20ms);
     EXPECT_TRUE(processGone(child));
+}
+
+// Beyond what the board keeps, an engine's words are dropped and counted; its answer still
+// comes through at once.
+TEST(Match, AFloodOfWordsIsDroppedAndTheAnswerStillCounts) {
+    BoardProcess board({engineOption("e", standIn("--spam=50000"))});
+    ASSERT_TRUE(board.started());
+    const std::string id = board.newGame(R"({"white":"e","turnMs":3000})");
+    EventListener events(board.port(), id);
+    ASSERT_EQ(board.post("/api/games/" + id + "/moves", R"({"x":7,"y":7})").first, 200);
+    const auto g = events.waitForState(movesAtLeast(2));
+    ASSERT_TRUE(g);
+    EXPECT_EQ((*g)["status"], "playing");
+    const json& lines = (*g)["lines"];
+    EXPECT_EQ(lines.back()["text"], "0,0");
+    const std::string note = lines[lines.size() - 2]["text"];
+    EXPECT_TRUE(note.starts_with("(") &&
+                note.ends_with(" lines not kept: the engine wrote too fast)"))
+        << note;
 }

@@ -341,6 +341,18 @@ TEST_F(ServerTest, EventStreamSendsStatesAndLines) {
     EXPECT_TRUE(events.waitForEnd(5s));
 }
 
+TEST(ServerStart, APortInUseIsRefused) {
+    BoardProcess first({});
+    ASSERT_TRUE(first.started());
+    const RunResult second = runBoard({"--port", std::to_string(first.port())});
+    ASSERT_TRUE(WIFEXITED(second.status));
+    EXPECT_EQ(WEXITSTATUS(second.status), 1);
+    EXPECT_NE(second.err.find("cannot listen on 127.0.0.1:" + std::to_string(first.port())),
+              std::string::npos)
+        << second.err;
+    EXPECT_TRUE(second.out.empty());
+}
+
 TEST(ServerIdle, UntouchedGamesAreClosedAndTheirEnginesEnded) {
     BoardProcess board({engineOption("standin", standIn()), "--idle-timeout", "1"});
     ASSERT_TRUE(board.started());

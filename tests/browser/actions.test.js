@@ -155,7 +155,11 @@ test('a game exported and imported again shows the same stones', async () => {
     assert.deepEqual(await stones(page), played);
     assert.match(await statusText(page), /White to move \(person\)/);
 
-    // A move list chosen from an openings file (one a line), played on from where it stands.
+    // A move list chosen from an openings file (one a line), played on from where it stands;
+    // the page says first that this closes the game in play.
+    const replaced = await gameId(page);
+    assert.match(await page.locator('#import .replaces').textContent(),
+      new RegExp(`^Game ${replaced} \\(person v person, move 6\\) is still being played`));
     await page.getByLabel('Size').fill('13');
     await page.getByLabel('Choose a file').setInputFiles({
       name: 'openings.txt', mimeType: 'text/plain', buffer: Buffer.from(`a1a2\r\n${moveList}\r\nm13\r\n`),
@@ -170,6 +174,13 @@ test('a game exported and imported again shows the same stones', async () => {
     await point(page, 0, 0).click();
     await page.waitForFunction(() => document.querySelectorAll('.stone').length === 6);
     assert.ok((await stones(page)).includes('0,0 white'));
+
+    // Back to the game that import closed: the page says what became of it.
+    const current = await gameId(page);
+    await page.goBack();
+    await page.waitForFunction(() => document.querySelector('#status').dataset.state === 'gone');
+    assert.equal(await statusText(page),
+      `Game ${replaced} was closed when game ${current} was started here: go forward, or start a new one.`);
   });
 });
 
@@ -186,13 +197,15 @@ test('when the board server stops under a thinking engine, the page says so and 
   });
 });
 
-test('an engine\'s flood of lines and long message: the log keeps the newest, the card three lines', async () => {
+test('an engine\'s flood of lines and long message: the card has its last words, three lines high', async () => {
   await onBoard(async (page) => {
     await startGame(page, { size: 9, rule: 'freestyle', black: 'person', white: 'chatty', turnSeconds: 1 });
     await point(page, 4, 4).click();
     await page.waitForFunction(() => document.querySelectorAll('.stone.white').length === 1);
+    // The stream may leave lines of a flood out; the card still shows the engine's last message.
+    await page.waitForFunction(() =>
+      /^x{500,}/.test(document.querySelector('.engine-card.white .engine-note')?.title ?? ''));
     const note = page.locator('.engine-card.white .engine-note');
-    await note.waitFor();
     const { height, lineHeight } = await note.evaluate((element) => ({
       height: element.getBoundingClientRect().height,
       lineHeight: parseFloat(getComputedStyle(element).lineHeight),
@@ -200,11 +213,7 @@ test('an engine\'s flood of lines and long message: the log keeps the newest, th
     assert.ok(height <= 3 * lineHeight + 1, `the message takes ${height} px, lines are ${lineHeight} px`);
     await page.waitForFunction(() =>
       document.querySelector('#thinking-log .line:last-child .line-text')?.textContent === '0,0');
-    const logged = await page.locator('#thinking-log .line-text').allTextContents();
-    assert.equal(logged.length, 400, 'the log keeps its last 400 lines');
-    assert.deepEqual(logged.slice(-3),
-      ['MESSAGE spam line 2999', `MESSAGE ${await note.getAttribute('title')}`, '0,0']);
-    assert.ok(logged.at(-2).length > 500);
+    assert.ok((await page.locator('#thinking-log .line').count()) <= 400, 'the log keeps its last 400 lines');
   }, { standIns: { chatty: '--spam=3000 --long=3000' } });
 });
 
