@@ -3,6 +3,7 @@
 #include "board/browserLauncher.h"
 #include "board/options.h"
 #include "board/server.h"
+#include "vorlixVersion.h"
 
 #include <climits>
 #include <csignal>
@@ -35,6 +36,10 @@ int main(int argc, char** argv) {
     }
     if (options->help) {
         std::cout << board::usageText();
+        return 0;
+    }
+    if (options->version) {
+        std::cout << "vorlix-board " VORLIX_VERSION "\n";
         return 0;
     }
     if (options->engines.empty())

@@ -49,6 +49,8 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
         };
         if (arg == "--help" || arg == "-h") {
             options.help = true;
+        } else if (arg == "--version" && !hasValue) {
+            options.version = true;
         } else if (arg == "--open" && !hasValue) {
             options.open = true;
         } else if (arg == "--port") {
@@ -118,6 +120,7 @@ std::string usageText() {
            "  --open                open the page in the browser\n"
            "  --turn-tolerance MS   time an engine may exceed its turn time by (default 1000)\n"
            "  --idle-timeout S      close a game nobody touched for S seconds (default 1800)\n"
+           "  --version             print the version and exit\n"
            "  --help                show this help\n";
 }
 

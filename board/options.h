@@ -26,6 +26,7 @@ struct Options {
     int turnToleranceMs = DEFAULT_TURN_TOLERANCE_MS;
     int idleTimeoutSeconds = DEFAULT_IDLE_TIMEOUT_SECONDS;
     bool help = false;
+    bool version = false;
 };
 
 // The options of argv, or nothing with a sentence in `error`.

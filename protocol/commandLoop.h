@@ -2,11 +2,14 @@
 // record and the settings, and answers each command. Called by main and by
 // in-process drivers; all its state lives in protocol/settings.
 #pragma once
+#include "vorlixVersion.h"
+
 #include <istream>
 
-constexpr const char* READY_LINE = "MESSAGE Vorlix 4.0 is ready.";
+// Both name the version's first two numbers only (4.0 for 4.0.x).
+constexpr const char* READY_LINE = "MESSAGE Vorlix " VORLIX_VERSION_MAJOR_MINOR " is ready.";
 constexpr const char* ABOUT_LINE =
-    "name=\"Vorlix\", version=\"4.0\", author=\"The Vorlix "
+    "name=\"Vorlix\", version=\"" VORLIX_VERSION_MAJOR_MINOR "\", author=\"The Vorlix "
     "developers\", country=\"Internet\", email=\"vorlix@example.org\"";
 
 // INFO rule values: bit masks as managers send them; 2 and 4 both mean Renju.

@@ -1,6 +1,8 @@
 // Process entry: the engine reads commands from standard input until END.
+// `pbrain-vorlix --version` prints the version and exits; other arguments are ignored.
 #include "protocol/commandLoop.h"
 
+#include <cstring>
 #include <iostream>
 
 #ifdef _WIN32
@@ -11,7 +13,11 @@
 #include <timeapi.h>
 #endif
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+        std::cout << "pbrain-vorlix " VORLIX_VERSION "\n";
+        return 0;
+    }
 #ifdef _WIN32
     // The console behaves as on Linux: replies leave byte for byte (no CRLF
     // translation), a CR before LF reaches the command loop, which reads it as

@@ -1,6 +1,7 @@
 #include "board/options.h"
 
 #include "boardProcess.h"
+#include "vorlixVersion.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -83,4 +84,7 @@ TEST(Options, ProgramExitsWithStatusTwoOnABadOption) {
     const RunResult help = runBoard({"--help"});
     EXPECT_EQ(WEXITSTATUS(help.status), 0);
     EXPECT_NE(help.out.find("--engine NAME=COMMAND"), std::string::npos);
+    const RunResult version = runBoard({"--version"});
+    EXPECT_EQ(WEXITSTATUS(version.status), 0);
+    EXPECT_EQ(version.out, "vorlix-board " VORLIX_VERSION "\n");
 }
