@@ -2,9 +2,11 @@
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 WIN_BUILD  ?= build-windows
+PACKAGES   ?= $(BUILD)/packages
 JOBS       ?= $(shell nproc 2>/dev/null || echo 2)
 
-.PHONY: all build run engine packages-run packages-test test test-release test-asan test-windows windows bench clean
+.PHONY: all build run engine packages-run packages-test packages-package test test-release \
+        test-asan test-windows windows package test-package bench clean
 
 all: build
 
@@ -25,7 +27,7 @@ engine:
 	cmake --build $(BUILD) -j $(JOBS) --target pbrain-vorlix
 	./$(BUILD)/pbrain-vorlix
 
-test: packages-test test-release test-asan test-browser test-windows
+test: packages-test test-release test-asan test-browser test-windows test-package
 
 # The Debian packages each command needs: installed as root, named otherwise.
 packages-run:
@@ -33,6 +35,9 @@ packages-run:
 
 packages-test:
 	@tools/installPackages.sh test
+
+packages-package:
+	@tools/installPackages.sh package
 
 test-release: build
 	ctest --test-dir $(BUILD) --output-on-failure --no-tests=error -j $(JOBS)
@@ -61,6 +66,29 @@ test-windows:
 	else \
 	  echo "test-windows skipped: apt-get install g++-mingw-w64-x86-64 wine wine64"; \
 	  [ -z "$$CI" ]; \
+	fi
+
+# The release files in $(PACKAGES), made from the Release builds $(BUILD) and
+# $(WIN_BUILD): the .deb, the Windows zip and the source tarball of HEAD
+# (tools/makePackages.sh); lintian must find no error in the .deb.
+package: packages-package build windows
+	tools/makePackages.sh $(BUILD) $(WIN_BUILD) $(PACKAGES)
+	lintian --fail-on error $(PACKAGES)/*.deb
+
+# The release files built as above and checked: lintian, the .deb's programs run
+# from a `dpkg-deb -x` folder (a protocol session, a game on the board), the
+# zip's two files and its exe under Wine, the tarball's engine built in a
+# temporary folder. Without the cross compiler the zip is left out with a
+# notice (a failure in CI, as for test-windows).
+test-package: build
+	@if command -v x86_64-w64-mingw32-g++-posix >/dev/null; then \
+	  $(MAKE) --no-print-directory windows && \
+	  tools/makePackages.sh $(BUILD) $(WIN_BUILD) $(PACKAGES) && \
+	  python3 tests/package/packagesTest.py $(PACKAGES) --jobs $(JOBS); \
+	else \
+	  echo "test-package: the Windows zip is skipped: apt-get install g++-mingw-w64-x86-64"; \
+	  [ -z "$$CI" ] && tools/makePackages.sh $(BUILD) "" $(PACKAGES) && \
+	  python3 tests/package/packagesTest.py $(PACKAGES) --jobs $(JOBS) --without-windows; \
 	fi
 
 bench: build

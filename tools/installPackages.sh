@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a make target needs and the machine lacks.
-#   tools/installPackages.sh run    the engine and the board
-#   tools/installPackages.sh test   everything `make test` builds and runs
+#   tools/installPackages.sh run      the engine and the board
+#   tools/installPackages.sh test     everything `make test` builds and runs
+#   tools/installPackages.sh package  what `make package` builds and checks the release files with
 # As root the missing packages are installed with apt-get; otherwise the
 # script names them and fails, so that nothing half-built is started.
 # Packages that only some optional runs need (the Windows cross build and
@@ -11,13 +12,15 @@ export DEBIAN_FRONTEND=noninteractive
 
 run_packages=(cmake g++ make pkg-config libcpp-httplib-dev nlohmann-json3-dev)
 test_packages=("${run_packages[@]}" libgtest-dev libgmock-dev libbenchmark-dev python3
-               nodejs npm chromium)
+               nodejs npm chromium dpkg-dev lintian)
+package_packages=("${run_packages[@]}" g++-mingw-w64-x86-64 dpkg-dev lintian git)
 optional_test_packages=(g++-mingw-w64-x86-64 wine wine64)
 
 case "${1:-}" in
 run) required=("${run_packages[@]}"); optional=() ;;
 test) required=("${test_packages[@]}"); optional=("${optional_test_packages[@]}") ;;
-*) echo "usage: $0 run|test" >&2; exit 2 ;;
+package) required=("${package_packages[@]}"); optional=() ;;
+*) echo "usage: $0 run|test|package" >&2; exit 2 ;;
 esac
 
 missing() {
@@ -49,7 +52,8 @@ if [ "$(id -u)" -eq 0 ]; then
 fi
 
 if [ ${#want[@]} -gt 0 ]; then
-  echo "optional, not installed (the Windows build test is skipped): sudo apt-get install ${want[*]}"
+  echo "optional, not installed (the Windows build, its zip and its test are skipped):" \
+    "sudo apt-get install ${want[*]}"
 fi
 if [ ${#need[@]} -gt 0 ]; then
   echo "missing packages; install them first: sudo apt-get install ${need[*]}" >&2
