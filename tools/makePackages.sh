@@ -10,7 +10,7 @@ set -euo pipefail
 umask 022
 export LC_ALL=C
 
-root=$(cd "$(dirname "$0")/.." && pwd)
+root=$(cd "$(dirname "$0")/.." && pwd -P)
 build=$(realpath "$1")
 win=${2:+$(realpath "$2")}
 mkdir -p "$3"
