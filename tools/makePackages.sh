@@ -28,7 +28,8 @@ major_minor=${version%.*}
 revision=1
 arch=$(dpkg --print-architecture)
 
-# Dates come from the last commit, so that a rebuild of the same tree gives the same files.
+# Dates come from the last commit: a rebuild of the same tree gives the same .deb and
+# tarball (the zip differs only in the access and change times it records).
 in_git() { git -C "$root" -c safe.directory="$root" "$@"; }
 if in_git rev-parse --git-dir >/dev/null 2>&1; then
   export SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(in_git log -1 --format=%ct)}
@@ -96,6 +97,7 @@ cp "$packaging/control" "$work/deb/debian/control"
   chmod 0644 DEBIAN/md5sums DEBIAN/control
 )
 find "$stage" -type d -exec chmod 0755 {} +
+find "$stage" -newermt "@$SOURCE_DATE_EPOCH" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
 dpkg-deb --root-owner-group -Zxz --build "$stage" "$deb" >/dev/null
 echo "built $deb"
 
