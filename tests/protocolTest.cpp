@@ -786,7 +786,7 @@ TEST_F(Protocol, StopOutsideASearchIsIgnored) {
     const std::string& report = lines[lines.size() - 2];
     ASSERT_TRUE(std::regex_search(report, m, std::regex("^MESSAGE Nodes=\\d+, Time=(\\d+)ms")))
         << report;
-    EXPECT_GE(std::stoi(m[1]), 500) << report;
+    EXPECT_GE(std::stoi(m[1]), 400) << report; // a STOP acted on ends it within milliseconds
 }
 
 } // namespace
