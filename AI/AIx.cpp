@@ -3,6 +3,7 @@
 #include "AI/alphaBeta.h"
 #include "AI/candidates.h"
 #include "AI/fallback.h"
+#include "AI/searchDetail.h"
 #include "AI/threats/threatSearch.h"
 #include "AI/transposition.h"
 #include "protocol/moveRequest.h"
@@ -84,6 +85,7 @@ int chooseMove(Board& board) {
     }
     nodeCount = 0;
     const int64_t start = tickMs();
+    SearchDetail detail = startSearchDetail(showDetail, searchWindow, start);
     newSearchTables();
     widthScaleNum = 1;
     widthScaleDen = 1;
@@ -149,9 +151,12 @@ int chooseMove(Board& board) {
             ++count;
         if (count == 0) {
             sendLine("MESSAGE Er...");
-            return endWithoutReport(SearchEnd::NoCandidate, fallbackMove(board));
+            const int fallback = fallbackMove(board);
+            detailAnswer(detail, fallback);
+            return endWithoutReport(SearchEnd::NoCandidate, fallback);
         }
         if (count == 1) {
+            detailAnswer(detail, bestMove);
             sendReport(start, d == 0, deepestDone + 1, reportedSelDepth, evaluation, bestMove);
             return bestMove;
         }
@@ -160,12 +165,14 @@ int chooseMove(Board& board) {
         int tableValue = NO_MOVE_VALUE;
         bool raised = false;
         const double budget = NODE_BUDGETS[std::min(d / 2, NODE_BUDGET_ENTRIES - 1)] / count;
+        detailIterationBegins(detail);
         for (int k = 0; k < count; ++k) {
             const int m = list.move[k];
             const uint64_t key = ZobristKeys[plane][m];
             positionKey ^= key;
             ++plyCount;
             selDepth = std::max(selDepth, plyCount);
+            detailRootMoveBegins(detail, m);
             int v;
             if (raised) {
                 v = -alphaBeta(board, m, ROOT_WIDTH, d, -alpha - 1, -alpha, 1, 0, budget);
@@ -176,6 +183,7 @@ int chooseMove(Board& board) {
             }
             --plyCount;
             positionKey ^= key;
+            detailRootMoveEnds(detail, m, v, searchStopped, v > alpha);
             if (searchStopped) break;
             tableValue = std::max(tableValue, v);
             if (v > alpha) {
@@ -192,11 +200,14 @@ int chooseMove(Board& board) {
 
         deepestDone = std::max(deepestDone, d);
         reportedSelDepth = std::max(reportedSelDepth, selDepth);
+        detailIterationDone(detail, board, positionKey, TranspositionTable, ZobristKeys, d + 1,
+                            reportedSelDepth, evaluation, nodeCount, bestMove);
         if (evaluation >= WIN_VALUE || evaluation <= -WIN_VALUE ||
             softTimeUp.load(std::memory_order_relaxed))
             break;
     }
 
+    detailAnswer(detail, bestMove);
     sendReport(start, false, deepestDone + 1, reportedSelDepth, evaluation, bestMove);
     return bestMove;
 }

@@ -1,6 +1,7 @@
 #include "protocol/commandLoop.h"
 
 #include "AI/transposition.h"
+#include "protocol/inputReader.h"
 #include "protocol/lineParsing.h"
 #include "protocol/moveRequest.h"
 #include "protocol/reply.h"
@@ -59,19 +60,22 @@ void sendMove(int cell) {
     sendLine(std::to_string(cellX(cell)) + "," + std::to_string(cellY(cell)));
 }
 
-// Asks for the engine's move, records it and answers it.
-void answerMove() {
+// Asks for the engine's move, records it and answers it. A STOP that the
+// input reads meanwhile ends the search; other lines wait for the answer.
+void answerMove(CommandInput& input) {
     if (!canRequestMove()) {
         sendLine(ERROR_MESSAGE);
         return;
     }
+    input.searchBegins();
     const int cell = requestMove();
     if (cell == NO_CELL) {
         sendLine(ERROR_MESSAGE);
-        return;
+    } else {
+        gameRecord.moves[gameRecord.count++] = cell;
+        sendMove(cell);
     }
-    gameRecord.moves[gameRecord.count++] = cell;
-    sendMove(cell);
+    input.searchEnds();
 }
 
 // A new game on an accepted board size. The transposition table's pages are
@@ -106,7 +110,7 @@ void doRectStart(std::string_view line) {
     }
 }
 
-void doTurn(std::string_view line) {
+void doTurn(CommandInput& input, std::string_view line) {
     int x = 0, y = 0;
     if (!parseTwoNumbers(line, x, y) || !onBoard(x, y) || recordHolds(packCell(x, y))) {
         sendLine(ERROR_MESSAGE);
@@ -114,7 +118,7 @@ void doTurn(std::string_view line) {
     }
     // On-board distinct cells: the record cannot be full while the board has room.
     gameRecord.moves[gameRecord.count++] = packCell(x, y);
-    answerMove();
+    answerMove(input);
 }
 
 void doTakeback() {
@@ -153,6 +157,8 @@ void doInfo(std::string_view line) {
         }
     } else if (key == "static") {
         staticWindow = value % 2; // C++ keeps the sign of value
+    } else if (key == "show_detail") {
+        if (value >= 0) showDetail = value & SHOW_DETAIL_BITS;
     }
     // max_memory, game_type, evaluate, folder and unknown keys change nothing.
 }
@@ -162,7 +168,7 @@ void doInfo(std::string_view line) {
 // on a line that does not parse are dropped and make the reply begin with
 // "ERROR", as do stone counts that cannot alternate. Returns false when the
 // input ended inside the list; the record is rebuilt but nothing is answered.
-bool doBoard(std::istream& input) {
+bool doBoard(CommandInput& input) {
     int own[RECORD_CAPACITY], opponent[RECORD_CAPACITY];
     int ownCount = 0, opponentCount = 0;
     bool taken[CELL_STRIDE * CELL_STRIDE] = {};
@@ -171,7 +177,7 @@ bool doBoard(std::istream& input) {
 
     InputLine line;
     for (;;) {
-        if (!readLine(input, line)) {
+        if (!input.next(line)) {
             inputEnded = true;
             break;
         }
@@ -210,16 +216,21 @@ bool doBoard(std::istream& input) {
 
     if (inputEnded) return false;
     if (faulty || !consistent) sendLine("ERROR");
-    answerMove();
+    answerMove(input);
     return true;
 }
 
 } // namespace
 
 void runCommandLoop(std::istream& input) {
+    StreamInput direct(input);
+    runCommandLoop(direct);
+}
+
+void runCommandLoop(CommandInput& input) {
     sendLine(READY_LINE);
     InputLine line;
-    while (readLine(input, line)) {
+    while (input.next(line)) {
         const std::string_view text = line.view();
         switch (commandOf(firstWord(text))) {
         case Command::START:
@@ -233,10 +244,10 @@ void runCommandLoop(std::istream& input) {
             sendLine("OK");
             break;
         case Command::BEGIN:
-            answerMove();
+            answerMove(input);
             break;
         case Command::TURN:
-            doTurn(text);
+            doTurn(input, text);
             break;
         case Command::BOARD:
             if (!doBoard(input)) return;
@@ -253,7 +264,7 @@ void runCommandLoop(std::istream& input) {
         case Command::END:
             return;
         case Command::NONE:
-            break; // unknown words and blank lines get no reply
+            break; // unknown words (STOP outside a search too) and blank lines get no reply
         }
     }
 }

@@ -6,6 +6,8 @@
 
 #include <istream>
 
+class CommandInput;
+
 // Both name the version's first two numbers only (4.0 for 4.0.x).
 constexpr const char* READY_LINE = "MESSAGE Vorlix " VORLIX_VERSION_MAJOR_MINOR " is ready.";
 constexpr const char* ABOUT_LINE =
@@ -20,7 +22,11 @@ constexpr int RULE_RENJU_MASK = 4;
 
 constexpr int TIMEOUT_TURN_FOR_ZERO = 200;       // INFO timeout_turn 0
 constexpr int TIMEOUT_MATCH_FOR_ZERO = 99999999; // INFO timeout_match 0
+constexpr int SHOW_DETAIL_BITS = 3;              // INFO show_detail keeps these bits
 
 // Prints the ready line, then runs until END or the end of the input. It
 // never exits the process; it returns, and the caller decides what follows.
+void runCommandLoop(CommandInput& input);
+// The same on a stream read by the calling thread: nothing is read while a
+// search runs, so STOP never reaches a search.
 void runCommandLoop(std::istream& input);

@@ -1,7 +1,11 @@
 // Process entry: the engine reads commands from standard input until END.
 // `pbrain-vorlix --version` prints the version and exits; other arguments are ignored.
+// A reader thread owns standard input, so that STOP reaches a running search.
 #include "protocol/commandLoop.h"
+#include "protocol/inputReader.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 
@@ -28,6 +32,13 @@ int main(int argc, char** argv) {
     timeBeginPeriod(1);
 #endif
     std::ios::sync_with_stdio(false);
-    runCommandLoop(std::cin);
-    return 0;
+    {
+        InputReader reader(std::cin);
+        runCommandLoop(reader);
+    }
+    // After END the reader thread may still be blocked reading standard input.
+    // Leaving without the exit handlers means nothing it may hold (a runtime's
+    // stream lock, on some systems) is waited for or torn down under it.
+    std::fflush(stdout);
+    std::_Exit(0);
 }

@@ -10,6 +10,7 @@ int matchTimeLeft = INITIAL_MATCH_TIME;
 int staticWindow = INITIAL_STATIC_WINDOW;
 bool exactFive = false;
 bool renjuRule = false;
+int showDetail = 0;
 
 namespace {
 // The window's start-up value, taken from its constant initialiser.
@@ -34,5 +35,7 @@ void resetSettings() {
     timeBudget = 0;
     searchState.store(SEARCH_RUNNING);
     softTimeUp.store(false);
+    stopRequested.store(false);
+    showDetail = 0;
     searchWindow = startWindow;
 }

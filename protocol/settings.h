@@ -27,6 +27,7 @@ extern int matchTimeLeft; // milliseconds; INFO timeout_match and time_left shar
 extern int staticWindow;  // non-zero: the search window is the whole board
 extern bool exactFive;    // only exactly five wins, for both colours
 extern bool renjuRule;    // the first player is bound by the forbidden-move rules
+extern int showDetail;    // INFO show_detail: 0..3, the bits of AI/searchDetail.h
 
 inline int packCell(int x, int y) {
     return x + CELL_STRIDE * y;

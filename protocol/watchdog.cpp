@@ -6,6 +6,7 @@
 int timeBudget = 0;
 std::atomic<int> searchState{SEARCH_RUNNING};
 std::atomic<bool> softTimeUp{false};
+std::atomic<bool> stopRequested{false};
 
 int64_t tickMs() {
     using namespace std::chrono;
@@ -19,7 +20,7 @@ void runWatchdog() {
     const int64_t start = tickMs();
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     while (searchState.load() == SEARCH_RUNNING) {
-        if (tickMs() - start >= budget) break;
+        if (tickMs() - start >= budget || stopRequested.load()) break;
         if (tickMs() - start >= softBudget) softTimeUp.store(true);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <optional>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -533,6 +537,256 @@ TEST_F(Protocol, BlocksTheOpponentsFive) {
     const std::optional<Cell> move = requestMove("DONE");
     ASSERT_TRUE(move);
     EXPECT_EQ(*move, (Cell{4, 5}));
+}
+
+// The thinking shown on request (INFO show_detail) and STOP.
+
+const std::regex REALTIME_LINE("MESSAGE REALTIME (POS|DONE|BEST|LOST) (\\d+),(\\d+)");
+const std::regex ITERATION_LINE("MESSAGE Depth=(\\d+)-(\\d+), Evaluation=(-?\\d+), Nodes=(\\d+), "
+                                "Time=(\\d+)ms, Speed=(\\d+), Best=(\\d+),(\\d+), PV=(.*)");
+const std::regex PV_CELL("([a-t])([1-9]\\d*)");
+
+// Every line up to and including the move line; empty if no move came in time.
+std::vector<std::string> linesUntilMove(EngineProcess& engine, int limitMs = MOVE_LIMIT_MS) {
+    std::vector<std::string> lines;
+    for (;;) {
+        const std::optional<std::string> line = engine.readLine(limitMs);
+        if (!line) return {};
+        lines.push_back(*line);
+        if (line->rfind("MESSAGE ", 0) != 0) return lines;
+    }
+}
+
+// The thinking of one search, taken apart; every line is checked as it is read.
+struct Thinking {
+    int realtimeLines = 0, positions = 0, refreshes = 0, iterations = 0;
+    std::optional<Cell> lastBest;
+};
+
+Thinking readThinking(const std::vector<std::string>& lines, const std::set<Cell>& stones,
+                      int size) {
+    Thinking t;
+    Cell searched{-1, -1}; // POS written, DONE not yet; -1 when none
+    bool bestDue = false;  // REFRESH written, BEST must follow
+    for (const std::string& line : lines) {
+        std::smatch m;
+        if (line.rfind("MESSAGE REALTIME", 0) == 0) {
+            ++t.realtimeLines;
+            if (line == "MESSAGE REALTIME REFRESH") {
+                EXPECT_FALSE(bestDue) << line;
+                ++t.refreshes;
+                bestDue = true;
+                continue;
+            }
+            EXPECT_TRUE(std::regex_match(line, m, REALTIME_LINE)) << line;
+            if (m.empty()) continue;
+            const Cell c{std::stoi(m[2]), std::stoi(m[3])};
+            EXPECT_TRUE(onBoard(c, size) && !stones.count(c)) << line;
+            EXPECT_TRUE(!bestDue || m[1] == "BEST") << "REFRESH then " << line;
+            bestDue = false;
+            if (m[1] == "POS") {
+                EXPECT_EQ(searched.x, -1) << "POS before the last one's DONE: " << line;
+                searched = c;
+                ++t.positions;
+            } else if (m[1] == "DONE") {
+                EXPECT_EQ(searched, c) << "DONE without its POS: " << line;
+                searched = {-1, -1};
+            } else if (m[1] == "BEST") {
+                t.lastBest = c;
+            }
+        } else if (line.rfind("MESSAGE Depth=", 0) == 0) {
+            ++t.iterations;
+            EXPECT_TRUE(std::regex_match(line, m, ITERATION_LINE)) << line;
+            if (m.empty()) continue;
+            EXPECT_EQ(std::stoi(m[1]), 2 * t.iterations - 1) << line; // nominal 0, 2, ... + 1
+            const Cell best{std::stoi(m[7]), std::stoi(m[8])};
+            EXPECT_TRUE(onBoard(best, size) && !stones.count(best)) << line;
+            // The variation is playable from the position, its first cell the best move.
+            std::set<Cell> taken = stones;
+            const std::string pv = m[9];
+            std::istringstream cells(pv);
+            std::string cell;
+            int length = 0;
+            while (std::getline(cells, cell, ' ')) {
+                std::smatch cm;
+                EXPECT_TRUE(std::regex_match(cell, cm, PV_CELL)) << cell << " in " << line;
+                if (cm.empty()) break;
+                const Cell c{cm[1].str()[0] - 'a', std::stoi(cm[2]) - 1};
+                EXPECT_TRUE(onBoard(c, size) && taken.insert(c).second) << cell << " in " << line;
+                if (length++ == 0) {
+                    EXPECT_EQ(c, best) << line;
+                }
+            }
+            EXPECT_LE(length, 20) << line;
+            EXPECT_TRUE(pv.empty() || (pv.back() != ' ' && pv.find("  ") == std::string::npos))
+                << line;
+        } else {
+            EXPECT_TRUE(knownMessage(line) || line == lines.back()) << line;
+        }
+    }
+    EXPECT_EQ(searched.x, -1) << "POS without DONE";
+    return t;
+}
+
+TEST_F(Protocol, ShowDetailWritesItsLinesOnlyWhenAsked) {
+    // Settings carry over from case to case: the value is kept until changed.
+    struct Case {
+        const char* info; // empty: nothing sent
+        bool realtime, iterations;
+    };
+    const Case cases[] = {
+        {"", false, false},
+        {"INFO show_detail 1", true, false},
+        {"INFO show_detail -1", true, false}, // negative: no change
+        {"INFO show_detail 2", false, true},
+        {"INFO SHOW_DETAIL 0", false, true}, // the key's case counts
+        {"INFO show_detail 3", true, true},
+        {"START 15", true, true}, // a new game keeps it
+        {"INFO show_detail 4", false, false},
+        {"INFO show_detail 7", true, true},
+        {"INFO show_detail 0", false, false},
+    };
+    expectReply("START 15", "OK");
+    engine.send("INFO timeout_turn 700");
+    const std::set<Cell> stones = {{7, 7}, {8, 8}, {6, 8}};
+    for (const Case& c : cases) {
+        if (c.info[0] == 'S')
+            expectReply(c.info, "OK");
+        else if (c.info[0] != '\0')
+            engine.send(c.info);
+        sendBoard({"7,7,2", "8,8,1", "6,8,2"});
+        engine.send("DONE");
+        const std::vector<std::string> lines = linesUntilMove(engine);
+        ASSERT_FALSE(lines.empty()) << c.info;
+        const std::optional<Cell> move = parseMove(lines.back());
+        ASSERT_TRUE(move) << lines.back();
+        SCOPED_TRACE(c.info);
+        const Thinking t = readThinking(lines, stones, 15);
+        EXPECT_EQ(t.realtimeLines > 0, c.realtime);
+        EXPECT_EQ(t.iterations > 0, c.iterations);
+        if (c.realtime) {
+            EXPECT_EQ(t.lastBest, move);
+            EXPECT_GE(t.refreshes, 1);
+        }
+        if (c.realtime && c.iterations) {
+            EXPECT_EQ(t.refreshes, t.iterations);
+        }
+    }
+}
+
+TEST_F(Protocol, ShowDetailOnAWindowUsesBoardCoordinates) {
+    // A stone-bounded window in a corner of a 20-cell board: window cells
+    // differ from board cells, and the answer's own coordinates must be used.
+    expectReply("START 20", "OK");
+    for (const char* line : {"INFO static 0", "INFO timeout_turn 500", "INFO show_detail 3"})
+        engine.send(line);
+    sendBoard({"17,17,2", "16,16,1", "18,16,2", "15,15,1"});
+    engine.send("DONE");
+    const std::vector<std::string> lines = linesUntilMove(engine);
+    ASSERT_FALSE(lines.empty());
+    const std::optional<Cell> move = parseMove(lines.back());
+    ASSERT_TRUE(move);
+    const Thinking t = readThinking(lines, {{17, 17}, {16, 16}, {18, 16}, {15, 15}}, 20);
+    EXPECT_EQ(t.lastBest, move);
+    EXPECT_GE(t.iterations, 1);
+}
+
+TEST_F(Protocol, ThreatWinWritesNoRealtimeLine) {
+    expectReply("START 15", "OK");
+    engine.send("INFO show_detail 3");
+    // Four in a row for the engine: the threat search answers at once.
+    sendBoard({"3,3,1", "4,3,1", "5,3,1", "6,3,1", "3,9,2", "5,9,2", "7,9,2", "9,9,2"});
+    engine.send("DONE");
+    const std::vector<std::string> lines = linesUntilMove(engine);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1], "MESSAGE Here it is!");
+    EXPECT_TRUE(lines[2] == "2,3" || lines[2] == "7,3") << lines[2];
+}
+
+TEST_F(Protocol, StopAndYxStopAnswerAtOnceWithTheReportLine) {
+    for (const char* word : {"STOP", "YXSTOP", "yxStop", "  stop  now"}) {
+        EngineProcess fresh(VORLIX_ENGINE);
+        ASSERT_EQ(fresh.readLine(), READY);
+        fresh.send("START 15");
+        ASSERT_EQ(fresh.readLine(), "OK");
+        fresh.send("INFO timeout_turn 1000000"); // a budget of almost 17 minutes
+        fresh.send("INFO show_detail 1");
+        fresh.send("TURN 7,7");
+        ASSERT_EQ(fresh.readLine(), "MESSAGE Expected time=999900ms");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300)); // the search gets going
+        fresh.send(word);
+        const std::vector<std::string> lines = linesUntilMove(fresh, 20000);
+        ASSERT_GE(lines.size(), 2u) << word;
+        const std::optional<Cell> move = parseMove(lines.back());
+        ASSERT_TRUE(move) << lines.back();
+        EXPECT_TRUE(onBoard(*move, 15) && !(*move == Cell{7, 7}));
+        EXPECT_EQ(lines[lines.size() - 2].rfind("MESSAGE Nodes=", 0), 0u) << word;
+        EXPECT_EQ(readThinking(lines, {{7, 7}}, 15).lastBest, move) << word;
+        // The game goes on: the next search runs as usual.
+        fresh.send("INFO timeout_turn 300");
+        fresh.send("TURN 3,3");
+        const std::vector<std::string> next = linesUntilMove(fresh);
+        ASSERT_FALSE(next.empty());
+        EXPECT_TRUE(parseMove(next.back()));
+        fresh.send("END");
+        EXPECT_EQ(fresh.waitExit(), 0);
+    }
+}
+
+TEST_F(Protocol, LinesReadDuringASearchAreHandledInOrderAfterTheAnswer) {
+    expectReply("START 15", "OK");
+    engine.send("INFO timeout_turn 1000000");
+    engine.send("TURN 7,7");
+    ASSERT_EQ(engine.readLine(), "MESSAGE Expected time=999900ms");
+    // Held: a reply, a setting for the next search, a move request, a bad
+    // command and END; only the STOP acts at once, on the running search.
+    for (const char* line :
+         {"ABOUT", "INFO timeout_turn 300", "TAKEBACK", "TURN 3,3", "TURN 3,3", "STOP", "END"})
+        engine.send(line);
+    const std::vector<std::string> first = linesUntilMove(engine, 20000);
+    ASSERT_FALSE(first.empty());
+    ASSERT_TRUE(parseMove(first.back())) << first.back();
+    EXPECT_EQ(engine.readLine(), ABOUT);
+    EXPECT_EQ(engine.readLine(), "OK"); // the engine's move taken back
+    EXPECT_EQ(engine.readLine(), "MESSAGE Expected time=200ms");
+    const std::vector<std::string> second = linesUntilMove(engine);
+    ASSERT_FALSE(second.empty());
+    EXPECT_TRUE(parseMove(second.back())) << second.back();
+    EXPECT_EQ(engine.readLine(), ERROR_MESSAGE); // 3,3 is taken now
+    EXPECT_EQ(engine.readLine(2000), std::nullopt);
+    EXPECT_EQ(engine.waitExit(), 0);
+}
+
+TEST_F(Protocol, EndOfInputDuringASearchStillGivesTheAnswer) {
+    expectReply("START 15", "OK");
+    engine.send("INFO timeout_turn 500");
+    engine.send("TURN 7,7");
+    ASSERT_EQ(engine.readLine(), "MESSAGE Expected time=400ms");
+    engine.closeInput();
+    const std::vector<std::string> lines = linesUntilMove(engine);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_TRUE(parseMove(lines.back())) << lines.back();
+    EXPECT_EQ(engine.readLine(2000), std::nullopt);
+    EXPECT_EQ(engine.waitExit(), 0);
+}
+
+TEST_F(Protocol, StopOutsideASearchIsIgnored) {
+    for (const char* line : {"STOP", "YXSTOP", "stop"}) ASSERT_TRUE(engine.send(line));
+    expectReply("START 15", "OK");
+    expectReply("BEGIN", "7,7");
+    engine.send("yxstop");
+    expectNoReplySoFar("STOP outside a search");
+    // Nor does it stop the next search: that one runs at least until a
+    // quarter of its budget, when it starts no new iteration.
+    engine.send("INFO timeout_turn 2100");
+    engine.send("TURN 8,8");
+    const std::vector<std::string> lines = linesUntilMove(engine);
+    ASSERT_GE(lines.size(), 2u);
+    std::smatch m;
+    const std::string& report = lines[lines.size() - 2];
+    ASSERT_TRUE(std::regex_search(report, m, std::regex("^MESSAGE Nodes=\\d+, Time=(\\d+)ms")))
+        << report;
+    EXPECT_GE(std::stoi(m[1]), 400) << report; // a STOP acted on ends it within milliseconds
 }
 
 } // namespace

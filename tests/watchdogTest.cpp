@@ -13,7 +13,10 @@ class Watchdog : public ::testing::Test {
         searchState.store(SEARCH_RUNNING);
         softTimeUp.store(false);
     }
-    void TearDown() override { timeBudget = 0; }
+    void TearDown() override {
+        timeBudget = 0;
+        stopRequested.store(false);
+    }
 };
 
 TEST_F(Watchdog, SpentBudgetStopsAtTheFirstCheck) {
@@ -57,6 +60,27 @@ TEST_F(Watchdog, DetachedWatchdogFinishesAfterTheHandshake) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     EXPECT_EQ(searchState.load(), WATCHDOG_DONE);
     EXPECT_FALSE(softTimeUp.load());
+}
+
+TEST_F(Watchdog, StopRequestEndsTheWatchdogLikeASpentBudget) {
+    timeBudget = 100000000;
+    stopRequested.store(true);
+    const int64_t start = tickMs();
+    runWatchdog();
+    EXPECT_EQ(searchState.load(), WATCHDOG_DONE);
+    EXPECT_FALSE(softTimeUp.load());
+    EXPECT_LT(tickMs() - start, 5000);
+}
+
+TEST_F(Watchdog, StopRequestReachesARunningWatchdog) {
+    timeBudget = 100000000;
+    std::thread(runWatchdog).detach();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    stopRequested.store(true);
+    const int64_t start = tickMs();
+    while (searchState.load() != WATCHDOG_DONE && tickMs() - start < 5000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(searchState.load(), WATCHDOG_DONE);
 }
 
 } // namespace
