@@ -1,6 +1,7 @@
 // The engines' thinking as their lines arrive: for each engine the latest expected time,
 // depth, nodes, speed and evaluation, and below a log of every line in the engine's own words,
-// ERROR lines and plain messages (such as a forced-win announcement) set apart.
+// ERROR lines and plain messages (such as a forced-win announcement) set apart. Lines of a
+// hint's or an analysis's engine are logged with their source and kept out of the cards.
 
 const LOG_LIMIT = 400;
 const FIELDS = [
@@ -18,7 +19,7 @@ const normalKey = (key) => key.toLowerCase().replace(/[\s_-]/g, '');
 const LEFT_OUT = /^\(\d+ lines not sent\)$/;
 const NOT_KEPT = /^\(\d+ lines not kept\b.*\)$/;
 
-function formatValue(key, value) {
+export function formatValue(key, value) {
   const number = Number(value);
   if ((key === 'nodes' || key === 'speed') && Number.isFinite(number)) {
     const text = number >= 1e6 ? `${(number / 1e6).toFixed(2)} M` :
@@ -112,6 +113,7 @@ export function createThinking(summary, log) {
   }
 
   function absorb(line) {
+    if (line.source) return;
     const state = (sides[line.side] ??= { values: {}, ply: line.ply, note: '', error: '' });
     if (line.ply !== state.ply) {
       // The engine thinks about a new move: its last words were about the previous one.
@@ -131,8 +133,9 @@ export function createThinking(summary, log) {
     item.className = `line ${line.side} ${lineKind(line)}`;
     const where = document.createElement('span');
     where.className = 'line-where';
-    where.textContent = `${line.side === 'black' ? 'B' : 'W'}${line.ply + 1}`;
-    where.title = `${line.side}, move ${line.ply + 1}`;
+    const source = line.source ? `${line.source[0].toUpperCase()}·` : '';
+    where.textContent = `${source}${line.side === 'black' ? 'B' : 'W'}${line.ply + 1}`;
+    where.title = `${line.source ? `${line.source}, ` : ''}${line.side}, move ${line.ply + 1}`;
     const text = document.createElement('span');
     text.className = 'line-text';
     text.textContent = line.text;
