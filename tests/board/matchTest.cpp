@@ -61,13 +61,10 @@ TEST(Match, PersonAgainstEngineSpeaksTheProtocol) {
         "nodes":1200,"speed":400000,"timeMs":3})"));
     ASSERT_EQ(board.post("/api/games/" + id + "/moves", R"({"x":8,"y":8})").first, 200);
     ASSERT_TRUE(events.waitForState(movesAtLeast(4)));
-    const std::vector<std::string> expected = {"START 15",
-                                               "INFO timeout_turn 2000",
-                                               "INFO timeout_match 0",
-                                               "INFO max_memory 0",
-                                               "INFO rule 4",
-                                               "TURN 7,7",
-                                               "TURN 8,8"};
+    const std::vector<std::string> expected = {
+        "START 15",    "INFO timeout_turn 2000", "INFO timeout_match 0", "INFO max_memory 0",
+        "INFO rule 4", "INFO thread_num 1",      "INFO show_detail 3",   "TURN 7,7",
+        "TURN 8,8"};
     EXPECT_EQ(log.lines(), expected);
 }
 
@@ -90,7 +87,8 @@ TEST(Match, EngineAsBlackBeginsAndTheGameEndsWithEnd) {
     EXPECT_TRUE(board.waitForNoChildren(5s));
     const auto lines = log.lines();
     EXPECT_EQ(lines[4], "INFO rule 1");
-    EXPECT_EQ(lines[5], "BEGIN");
+    EXPECT_EQ(lines[6], "INFO show_detail 3");
+    EXPECT_EQ(lines[7], "BEGIN");
     EXPECT_EQ(lines.back(), "END");
 }
 
@@ -151,8 +149,8 @@ TEST(Match, RenjuFoulByAnEngineLoses) {
     const auto lines = log.lines();
     const std::vector<std::string> position = {"BOARD", "5,7,1", "0,0,2", "6,7,1",   "0,2,2",
                                                "7,5,1", "0,4,2", "7,6,1", "14,14,2", "DONE"};
-    ASSERT_GE(lines.size(), 5 + position.size());
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + 5, lines.begin() + 5 + position.size()),
+    ASSERT_GE(lines.size(), 7 + position.size());
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 7, lines.begin() + 7 + position.size()),
               position);
 }
 
