@@ -1,0 +1,158 @@
+// Studying on the page: a hint asked on a person's turn, drawn with its evaluation and played
+// by a click; an analysis of a position reached in review, its ghost stone and variation, which
+// follows the review and stops; and the engine's search marks never counted as stones. The
+// stand-in engine writes its search lines at once and then waits (for its time or for YXSTOP),
+// so what the page shows does not depend on timing.
+
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import {
+  launchBrowser, openPage, point, startBoard, startGame, statusText, stoneCount, waitForEngines,
+} from './harness.js';
+
+// The stand-in's search: realtime marks and iteration lines, then an answer when its time is up
+// or at YXSTOP.
+const THINKER = '--think';
+
+let browser;
+before(async () => {
+  browser = await launchBrowser();
+});
+after(async () => {
+  await browser?.close();
+});
+
+async function onBoard(body, options = {}) {
+  const board = await startBoard({ standIns: { thinker: THINKER } });
+  try {
+    const page = await openPage(browser, board.url, options);
+    await body(page, board);
+    assert.deepEqual(page.pageErrors, []);
+    await page.context().close();
+  } finally {
+    await board.stop();
+  }
+}
+
+const gameNow = (page) => page.evaluate(async () =>
+  (await fetch(`/api/games/${decodeURIComponent(location.hash.slice(1))}`)).json());
+
+// What the page draws: stones, marks of each kind (with their cells), and the occupied points.
+const drawn = (page) => page.evaluate(() => {
+  const cells = (selector) => [...document.querySelectorAll(selector)].map((m) => m.dataset.mark ?? m.dataset.stone);
+  return {
+    stones: cells('.stone'),
+    best: cells('.best-mark'),
+    hint: cells('.hint-mark'),
+    pv: [...document.querySelectorAll('.pv-mark')].map((m) => `${m.dataset.mark} ${m.textContent}`),
+    marks: cells('.mark'),
+    occupied: document.querySelectorAll('.point.occupied').length,
+    markedStones: document.querySelectorAll('.mark.stone, .stone .mark, .marks .stone').length,
+  };
+});
+
+const cellOf = (p) => `${p.x},${p.y}`;
+
+test('a hint is drawn with its evaluation and depth, never played by itself, and played by a click', async () => {
+  await onBoard(async (page, board) => {
+    const cores = (await (await fetch(`${board.url}/api/engines`)).json()).cores;
+    await page.getByLabel('White', { exact: true }).selectOption('thinker');
+    assert.equal(await page.getByLabel('White threads').getAttribute('max'), String(cores));
+    await page.getByLabel('White threads').fill('2');
+    await startGame(page, { size: 15, black: 'person', white: 'thinker', turnSeconds: 1 });
+    assert.deepEqual((await gameNow(page)).threads, { black: 1, white: 2 });
+    assert.match(await statusText(page), /Black to move: your turn/);
+    const hint = page.getByRole('button', { name: 'Hint' });
+    assert.equal(await page.getByLabel('Hint engine').inputValue(), 'thinker', 'the game\'s engine by default');
+    assert.equal(await page.getByLabel('Hint seconds').inputValue(), '1', 'the game\'s time per move by default');
+
+    await page.getByLabel('Hint seconds').fill('0.5');
+    await hint.click();
+    // The suggestion, once the hint's engine answered: a labelled ghost, and no stone.
+    await page.locator('#search[data-kind="hint"][data-running="no"]').waitFor();
+    await page.locator('.hint-mark').waitFor();
+    const game = await gameNow(page);
+    assert.equal(game.hint.running, false);
+    const shown = await drawn(page);
+    assert.deepEqual(shown.hint, [cellOf(game.hint.best)]);
+    assert.deepEqual(shown.stones, [], 'a hint is never played by itself');
+    assert.equal(shown.occupied, 0);
+    assert.equal(shown.markedStones, 0);
+    const label = await page.locator('.hint-mark .mark-label').textContent();
+    assert.match(label, new RegExp(`d${game.hint.depth}$`), `the label "${label}" gives the depth`);
+    assert.match(await page.locator('#search .search-state').textContent(), /click it to play/);
+    assert.match(await statusText(page), /Black to move: your turn/);
+    await waitForEngines(board, 1); // the hint's engine ended; the game's own waits
+
+    // A click on the suggestion plays it and the hint is gone; while the game's engine
+    // thinks its search is drawn in white, and its stone replaces it.
+    await point(page, game.hint.best.x, game.hint.best.y).click();
+    await page.locator('#search[data-kind="live"] .search-title', { hasText: 'thinker (white)' }).waitFor();
+    await page.locator('.best-mark.white').waitFor();
+    const thinking = await drawn(page);
+    assert.deepEqual(thinking.stones, [cellOf(game.hint.best)]);
+    assert.deepEqual(thinking.hint, []);
+    await page.waitForFunction(() => document.querySelectorAll('.stone').length === 2);
+    await page.waitForFunction(() => document.querySelectorAll('.mark').length === 0);
+    assert.equal(await page.locator('#search').isHidden(), true);
+    assert.equal(await hint.isDisabled(), false, 'the person may ask again on the next turn');
+    await waitForEngines(board, 1);
+  });
+});
+
+// Black makes five along row 8 while white plays down column a.
+const FINISHED = 'h8a1i8a2j8a3k8a4l8';
+
+test('an analysis of a reviewed position shows its ghost and variation, follows the review, and stops', async () => {
+  await onBoard(async (page, board) => {
+    await startGame(page, { size: 15, black: 'person', white: 'person' });
+    await page.getByLabel('Import a move list or SGF').fill(FINISHED);
+    const before = await page.evaluate(() => location.hash);
+    await page.getByRole('button', { name: 'Import and play on' }).click();
+    await page.waitForFunction((old) => location.hash !== old, before);
+    await page.waitForFunction(() => /Black wins/.test(document.querySelector('#status').textContent));
+    for (let k = 0; k < 3; ++k) await page.getByRole('button', { name: 'Previous move' }).click();
+    assert.equal(await stoneCount(page), 6);
+
+    await page.getByLabel('Analysis engine').selectOption('thinker');
+    await page.getByLabel('Analysis time').selectOption({ label: 'until stopped' });
+    await page.getByRole('button', { name: 'Analyse' }).click();
+    const card = page.locator('#search[data-kind="analysis"]');
+    await card.locator('.search-title', { hasText: 'after 6 moves' }).waitFor();
+    await page.locator('.best-mark.black').waitFor();
+    let game = await gameNow(page);
+    assert.equal(game.analysis.ply, 6);
+    assert.equal(game.analysis.running, true);
+    assert.deepEqual((await drawn(page)).best, [cellOf(game.analysis.best)]);
+    assert.equal(await stoneCount(page), 6, 'the ghost is not a stone');
+    assert.equal((await drawn(page)).markedStones, 0);
+    await waitForEngines(board, 1);
+
+    // The panel has the iteration lines; hovering the variation draws it numbered.
+    await page.waitForFunction(() => document.querySelectorAll('#search .iterations tbody tr').length > 0);
+    const pv = game.analysis.pv;
+    assert.ok(pv.length >= 2, 'the stand-in gives a variation');
+    await page.locator('#search .search-pv').hover();
+    await page.waitForFunction((n) => document.querySelectorAll('.pv-mark').length === n, pv.length);
+    assert.deepEqual((await drawn(page)).pv, pv.map(([x, y], i) => `${x},${y} ${i + 1}`));
+    assert.equal(await stoneCount(page), 6);
+    await page.mouse.move(0, 0);
+    await page.waitForFunction(() => document.querySelectorAll('.pv-mark').length === 0);
+
+    // One move back: the analysis starts again there, white to move.
+    await page.getByRole('button', { name: 'Previous move' }).click();
+    await card.locator('.search-title', { hasText: 'after 5 moves' }).waitFor();
+    await page.locator('.best-mark.white').waitFor();
+    game = await gameNow(page);
+    assert.equal(game.analysis.ply, 5);
+    await waitForEngines(board, 1);
+
+    // Stop: the engine answers, its last best stays shown, and no engine is left.
+    await page.getByRole('button', { name: 'Stop' }).click();
+    await page.locator('#search[data-kind="analysis"][data-running="no"]').waitFor();
+    await page.locator('.best-mark.white').waitFor();
+    assert.equal(await page.getByRole('button', { name: 'Stop' }).isDisabled(), true);
+    await waitForEngines(board, 0);
+    assert.equal(await stoneCount(page), 5);
+  });
+});
