@@ -10,32 +10,6 @@
 
 namespace {
 
-// A file the stand-in logs its input to, removed at the end of the test.
-class InputLog {
-  public:
-    InputLog() {
-        char name[] = "/tmp/vorlix-board-log-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0) close(fd);
-        path_ = name;
-    }
-    ~InputLog() { std::remove(path_.c_str()); }
-    const std::string& path() const { return path_; }
-    std::vector<std::string> lines() const {
-        std::ifstream in(path_);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
-    bool has(const std::string& line) const {
-        const auto all = lines();
-        return std::find(all.begin(), all.end(), line) != all.end();
-    }
-
-  private:
-    std::string path_;
-};
-
 std::function<bool(const json&)> hasLine(const std::string& text) {
     return [text](const json& l) { return l["text"] == text; };
 }
