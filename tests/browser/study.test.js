@@ -7,7 +7,8 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  launchBrowser, openPage, point, startBoard, startGame, statusText, stoneCount, waitForEngines,
+  launchBrowser, openPage, point, screenshotPath, startBoard, startGame, statusText, stoneCount,
+  waitForEngines,
 } from './harness.js';
 
 // The stand-in's search: realtime marks and iteration lines, then an answer when its time is up
@@ -136,6 +137,7 @@ test('an analysis of a reviewed position shows its ghost and variation, follows 
     await page.waitForFunction((n) => document.querySelectorAll('.pv-mark').length === n, pv.length);
     assert.deepEqual((await drawn(page)).pv, pv.map(([x, y], i) => `${x},${y} ${i + 1}`));
     assert.equal(await stoneCount(page), 6);
+    await page.screenshot({ path: screenshotPath('board-analysis.png'), fullPage: true });
     await page.mouse.move(0, 0);
     await page.waitForFunction(() => document.querySelectorAll('.pv-mark').length === 0);
 
@@ -155,4 +157,72 @@ test('an analysis of a reviewed position shows its ghost and variation, follows 
     await waitForEngines(board, 0);
     assert.equal(await stoneCount(page), 5);
   });
+});
+
+// Counts, in the page, the state events, the frames, and each redraw of the search marks with
+// the frame it fell in and the time since the newest event.
+function watchMarks() {
+  window.marksSeen = { events: 0, bytes: 0, frames: 0, longestFrameMs: 0, redraws: [], since: performance.now() };
+  const seen = window.marksSeen;
+  let arrived = null;
+  const listen = EventSource.prototype.addEventListener;
+  EventSource.prototype.addEventListener = function (type, handler, options) {
+    if (type !== 'state' && type !== 'search') return listen.call(this, type, handler, options);
+    return listen.call(this, type, function (event) {
+      seen.events += 1;
+      seen.bytes += event.data.length;
+      arrived = event.timeStamp;
+      return handler.call(this, event);
+    }, options);
+  };
+  let last = null;
+  const frame = (now) => {
+    seen.frames += 1;
+    if (last !== null) seen.longestFrameMs = Math.max(seen.longestFrameMs, now - last);
+    last = now;
+    requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);
+  new MutationObserver((records) => {
+    if (!records.some((r) => r.target.classList?.contains('marks'))) return;
+    seen.redraws.push({ frame: seen.frames, ms: arrived === null ? null : performance.now() - arrived });
+  }).observe(document, { subtree: true, childList: true });
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
+test('under a flood of realtime lines the marks follow the newest, drawn at most once a frame', async () => {
+  const board = await startBoard({ standIns: { flood: '--think --step=1' } });
+  try {
+    const page = await openPage(browser, board.url, { init: watchMarks });
+    await startGame(page, { size: 15, black: 'person', white: 'person' });
+    await page.getByLabel('Analysis engine').selectOption('flood');
+    await page.getByLabel('Analysis time').selectOption({ label: 'until stopped' });
+    const start = await page.evaluate(() => window.marksSeen.events);
+    await page.getByRole('button', { name: 'Analyse' }).click();
+    await page.locator('.best-mark.black').waitFor();
+    await page.waitForFunction((n) => window.marksSeen.events >= n, start + 150, { timeout: 30000 });
+    await page.getByRole('button', { name: 'Stop' }).click();
+    await page.locator('#search[data-running="no"]').waitFor();
+
+    // The last figures drawn are the engine's last.
+    const { analysis } = await gameNow(page);
+    await page.waitForFunction((depth) =>
+      document.querySelector('#search [data-field="depth"]').textContent === depth, analysis.depth);
+    assert.deepEqual((await drawn(page)).best, [cellOf(analysis.best)]);
+    const seen = await page.evaluate(() => ({ ...window.marksSeen, ms: performance.now() - window.marksSeen.since }));
+    const perFrame = new Map();
+    for (const { frame } of seen.redraws) perFrame.set(frame, (perFrame.get(frame) ?? 0) + 1);
+    assert.ok(Math.max(...perFrame.values()) <= 1, 'the marks were drawn twice in one frame');
+    const delays = seen.redraws.map((r) => r.ms).filter((ms) => ms !== null);
+    console.log(`page under a flood: ${seen.events} state events (${(seen.bytes / 1e6).toFixed(1)} MB) in ` +
+      `${(seen.ms / 1000).toFixed(1)} s, ${seen.redraws.length} mark redraws in ` +
+      `${seen.frames} frames; newest event to its marks: median ${median(delays).toFixed(1)} ms, ` +
+      `max ${Math.max(...delays).toFixed(1)} ms; longest frame ${seen.longestFrameMs.toFixed(1)} ms`);
+    await waitForEngines(board, 0);
+    assert.deepEqual(page.pageErrors, []);
+    await page.context().close();
+  } finally {
+    await board.stop();
+  }
 });
