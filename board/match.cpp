@@ -79,13 +79,15 @@ void Match::changed() {
     changed_.notify_all();
 }
 
-// A change of a search's live state: one that only moves realtime marks wakes the streams at
-// most once per LIVE_EVENT_INTERVAL (a timer brings the newest marks when it comes).
+// A change of a search's live state alone. It wakes the streams at most once per
+// LIVE_EVENT_INTERVAL (a timer brings the newest marks when it comes), and each stream sends
+// such changes at most as often, so that an engine writing thousands of marks a second costs
+// a few dozen state events.
 void Match::liveChanged(LiveChange change) {
     if (change == LiveChange::none) return;
-    ++stateVersion_;
+    ++liveVersion_;
     const Clock::time_point now = Clock::now();
-    if (change == LiveChange::iteration || now - lastLiveWake_ >= LIVE_EVENT_INTERVAL) {
+    if (now - lastLiveWake_ >= LIVE_EVENT_INTERVAL) {
         lastLiveWake_ = now;
         changed_.notify_all();
         return;
@@ -484,9 +486,14 @@ bool Match::nextEvents(StreamCursor& cursor, std::string& out, Clock::time_point
                                     LINE_EVENTS_PER_SECOND);
         cursor.refilled = now;
         const bool stateNews = cursor.stateVersion != stateVersion_;
+        const bool liveNews = cursor.liveVersion != liveVersion_;
+        const Clock::time_point liveDue = cursor.liveSent + LIVE_EVENT_INTERVAL;
         const bool lineNews = cursor.nextLine < nextLineSeq();
-        if (stateNews || (lineNews && cursor.lineTokens >= 1) || now >= until) break;
+        if (stateNews || (liveNews && now >= liveDue) || (lineNews && cursor.lineTokens >= 1) ||
+            now >= until)
+            break;
         Clock::time_point wake = until;
+        if (liveNews) wake = std::min(wake, liveDue);
         if (lineNews) // lines wait for the stream's next line event
             wake = std::min(wake, now + std::chrono::duration_cast<Clock::duration>(
                                             std::chrono::duration<double>((1 - cursor.lineTokens) /
@@ -515,9 +522,14 @@ bool Match::nextEvents(StreamCursor& cursor, std::string& out, Clock::time_point
         cursor.lineTokens -= static_cast<double>(std::min(pending, allowed));
         cursor.nextLine = end;
     }
-    if (cursor.stateVersion != stateVersion_) {
-        out += "event: state\ndata: " + board::gameObjectText(record_, Clock::now()) + "\n\n";
+    const Clock::time_point now = Clock::now();
+    const bool liveNews = cursor.liveVersion != liveVersion_;
+    if (cursor.stateVersion != stateVersion_ ||
+        (liveNews && now >= cursor.liveSent + LIVE_EVENT_INTERVAL)) {
+        out += "event: state\ndata: " + board::gameObjectText(record_, now) + "\n\n";
         cursor.stateVersion = stateVersion_;
+        cursor.liveVersion = liveVersion_;
+        if (liveNews) cursor.liveSent = now;
     }
     return true;
 }

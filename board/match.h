@@ -33,9 +33,10 @@ constexpr const char* PERSON = "person";
 // cannot swamp a page.
 constexpr double LINE_EVENT_BURST = 200;
 constexpr double LINE_EVENTS_PER_SECOND = 50;
-// A state change that only moves realtime marks wakes the event streams at once, then at most
-// once in this interval, so that a flood of marks reaches a page coalesced to the newest.
-constexpr auto LIVE_EVENT_INTERVAL = std::chrono::milliseconds(20);
+// A state change that only moves a search's live state (marks, figures) goes out to a stream
+// at once, then at most once in this interval, so that a flood of marks reaches a page
+// coalesced to the newest.
+constexpr auto LIVE_EVENT_INTERVAL = std::chrono::milliseconds(25);
 constexpr int SHOW_DETAIL_INFO = 3; // INFO show_detail: realtime marks and iteration lines
 constexpr int UNTIL_STOPPED_TURN_MS = 24 * 3600 * 1000; // a hint or analysis of ms 0
 constexpr auto STOP_GRACE = std::chrono::seconds(2);    // from YXSTOP to the kill
@@ -146,6 +147,8 @@ class Match : public std::enable_shared_from_this<Match> {
         std::uint64_t nextLine = 0;
         double lineTokens = LINE_EVENT_BURST; // line events this stream may send now
         Clock::time_point refilled = Clock::now();
+        std::uint64_t liveVersion = 0;
+        Clock::time_point liveSent{}; // when a state last went out with live changes
     };
     StreamCursor newStreamCursor() const; // the state is due, lines from now on
     // Waits until there is news for `cursor` or `until` comes, then appends the events in
@@ -211,6 +214,7 @@ class Match : public std::enable_shared_from_this<Match> {
     std::array<EngineSlot, 2> slots_;
     std::array<StudySlot, STUDY_KINDS> studySlots_;
     std::uint64_t stateVersion_ = 1;
+    std::uint64_t liveVersion_ = 0;  // changes of the live search states alone
     Clock::time_point lastLiveWake_; // when live changes last woke the streams
     bool liveWakeArmed_ = false;     // a timer will wake them for the newest marks
     std::uint64_t turnSeq_ = 0;
