@@ -42,10 +42,11 @@ let leftGame = null; // the game shown before the address went back to no game
 let resyncTimer = null;
 let study = null; // the hint and analysis forms, once the engines are known
 let boardKey = ''; // what the board last drew, to leave it alone when only a search changed
-// The analysis follows the position shown: set by Analyse, cleared by Stop or once it ends on
-// the position shown. restarting: a restart is on its way; another waits for its answer.
-let analysisFollows = false;
-let restarting = false;
+// The position the page last asked an analysis of, while the analysis follows the position
+// shown: set by Analyse, cleared by Stop or once it ends by itself. asking: a request for an
+// analysis is on its way; the next one waits for its answer.
+let analysisPly = null;
+let asking = false;
 
 const board = createBoardView($('#board'), { onPoint: clickPoint });
 const thinking = createThinking($('#thinking-summary'), $('#thinking-log'));
@@ -193,34 +194,44 @@ function updateStudy() {
   });
 }
 
-// While the analysis follows the position shown, a move or a step in review restarts it there.
+// While the analysis follows the position shown, a move or a step in review restarts it there
+// with the same engine. A position it cannot analyse (one that is over) stops it.
 async function followPosition() {
-  if (!game || !analysisFollows) return;
+  if (!game || analysisPly === null || asking) return;
   const { analysis } = game;
-  const ply = shownPly();
-  if (analysis && analysis.ply === ply) {
-    if (!analysis.running) analysisFollows = false;
+  if (analysis && analysis.ply === analysisPly && !analysis.running) {
+    analysisPly = null; // its time is up
     return;
   }
-  if (restarting) return;
-  restarting = true;
+  if (shownPly() === analysisPly) return;
   const id = game.id;
   const settings = study.analysisSettings();
   try {
-    await analyse({ ...settings, engine: analysis?.engine ?? settings.engine }, ply);
+    await analyse({ ...settings, engine: analysis?.engine ?? settings.engine });
   } catch (error) {
-    analysisFollows = false;
+    analysisPly = null;
     study.showError(error.message);
-  } finally {
-    restarting = false;
+    api.stopAnalysis(id).catch(() => {});
+    return;
   }
   if (game && game.id === id) followPosition();
 }
 
-async function analyse(settings, ply) {
+// Asks for an analysis of the position shown, which it then follows.
+async function analyse(settings) {
+  const ply = shownPly();
   const before = stateCount;
-  const answer = await api.startAnalysis(game.id, { ...settings, ply });
-  if (answer && stateCount === before && answer.id === game.id) render(answer);
+  asking = true;
+  analysisPly = ply;
+  try {
+    const answer = await api.startAnalysis(game.id, { ...settings, ply });
+    if (answer && stateCount === before && answer.id === game.id) render(answer);
+  } catch (error) {
+    analysisPly = null;
+    throw error;
+  } finally {
+    asking = false;
+  }
 }
 
 // The board and the status line at once; the panels beside it after the next paint, so that
@@ -246,9 +257,10 @@ function render(next, fresh = false) {
   const switched = !game || game.id !== next.id;
   game = next;
   scheduleSearch();
-  if (switched) analysisFollows = false;
+  if (switched) analysisPly = null;
   // A change of the search alone (realtime marks) leaves the board and its status as they are.
   if (!switched && !fresh && drawnKey(game) === boardKey) {
+    thinking.sync(game);
     updateStudy();
     followPosition();
     schedulePanels();
@@ -349,7 +361,7 @@ function showNoGame() {
     size: emptySize, moves: [], winLine: [], forbidden: [], showNumbers: false, toPlay: null,
   });
   undoButton.disabled = true;
-  analysisFollows = false;
+  analysisPly = null;
   scheduleSearch();
   $('#study').hidden = true;
   // The clocks, thinking and plot belong to a game; without one the new-game form takes their place.
@@ -508,17 +520,9 @@ function startStudy(engines, cores) {
     engines,
     cores,
     onHint: (settings) => ask((id) => api.askHint(id, settings)),
-    async onAnalyse(settings) {
-      analysisFollows = true;
-      try {
-        await analyse(settings, shownPly());
-      } catch (error) {
-        analysisFollows = false;
-        throw error;
-      }
-    },
+    onAnalyse: (settings) => analyse(settings),
     async onStop() {
-      analysisFollows = false;
+      analysisPly = null;
       await ask((id) => api.stopAnalysis(id));
     },
   });

@@ -36,19 +36,32 @@ export function createStudyControls(box, { engines, cores, onHint, onAnalyse, on
   analysisTime.value = String(DEFAULT_ANALYSIS_MS);
   for (const field of [hintThreads, analysisThreads]) field.max = String(cores);
   let gameId = null;
+  let shown = null; // the last state given to update
+  const busy = new Set(); // buttons whose request is on its way
 
   const threads = (field) => Math.max(1, Math.min(cores, Math.round(Number(field.value) || 1)));
 
   async function run(action, button) {
     errorLine.textContent = '';
-    button.disabled = true;
+    busy.add(button);
+    showButtons();
     try {
       await action();
     } catch (error) {
       errorLine.textContent = error.message;
     } finally {
-      button.disabled = false;
+      busy.delete(button);
+      showButtons();
     }
+  }
+
+  function showButtons() {
+    if (!shown) return;
+    const { hintAllowed, hintRunning, analysisRunning } = shown;
+    hintButton.disabled = busy.has(hintButton) || !hintAllowed || hintRunning;
+    hintButton.title = hintAllowed ? 'Ask an engine for a move on your turn' : 'A hint is for a person\'s turn';
+    analyseButton.disabled = busy.has(analyseButton);
+    stopButton.disabled = busy.has(stopButton) || !analysisRunning;
   }
 
   hintButton.addEventListener('click', () => {
@@ -76,7 +89,9 @@ export function createStudyControls(box, { engines, cores, onHint, onAnalyse, on
       errorLine.textContent = message;
     },
     // state: { game, hintAllowed, hintRunning, analysisRunning }
-    update({ game, hintAllowed, hintRunning, analysisRunning }) {
+    update(state) {
+      const { game } = state;
+      shown = state;
       if (game.id !== gameId) {
         // A new game: the forms start from its engine and its time per move.
         gameId = game.id;
@@ -87,9 +102,7 @@ export function createStudyControls(box, { engines, cores, onHint, onAnalyse, on
         errorLine.textContent = '';
       }
       box.hidden = engines.length === 0;
-      hintButton.disabled = !hintAllowed || hintRunning;
-      hintButton.title = hintAllowed ? 'Ask an engine for a move on your turn' : 'A hint is for a person\'s turn';
-      stopButton.disabled = !analysisRunning;
+      showButtons();
     },
   };
 }

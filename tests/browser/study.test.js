@@ -156,6 +156,16 @@ test('an analysis of a reviewed position shows its ghost and variation, follows 
     assert.equal(await page.getByRole('button', { name: 'Stop' }).isDisabled(), true);
     await waitForEngines(board, 0);
     assert.equal(await stoneCount(page), 5);
+
+    // Analysing again, then stepping to the end: the finished position cannot be analysed, the
+    // page says why and stops the analysis it had.
+    await page.getByRole('button', { name: 'Analyse' }).click();
+    await page.locator('#search[data-kind="analysis"][data-running="yes"]').waitFor();
+    await page.getByRole('button', { name: 'Last move' }).click();
+    await page.getByRole('alert').filter({ hasText: 'is over' }).waitFor();
+    await waitForEngines(board, 0);
+    await page.waitForFunction(() => document.querySelector('#stop-analysis').disabled);
+    assert.equal(await stoneCount(page), 9);
   });
 });
 
