@@ -54,6 +54,38 @@ const drawn = (page) => page.evaluate(() => {
 
 const cellOf = (p) => `${p.x},${p.y}`;
 
+// Counts, in the page, the state events, the frames, and each redraw of the search marks with
+// the frame it fell in and the time since the newest event.
+function watchMarks() {
+  window.marksSeen = { events: 0, bytes: 0, frames: 0, longestFrameMs: 0, redraws: [], since: performance.now() };
+  const seen = window.marksSeen;
+  let arrived = null;
+  const listen = EventSource.prototype.addEventListener;
+  EventSource.prototype.addEventListener = function (type, handler, options) {
+    if (type !== 'state' && type !== 'search') return listen.call(this, type, handler, options);
+    return listen.call(this, type, function (event) {
+      seen.events += 1;
+      seen.bytes += event.data.length;
+      arrived = event.timeStamp;
+      return handler.call(this, event);
+    }, options);
+  };
+  let last = null;
+  const frame = (now) => {
+    seen.frames += 1;
+    if (last !== null) seen.longestFrameMs = Math.max(seen.longestFrameMs, now - last);
+    last = now;
+    requestAnimationFrame(frame);
+  };
+  requestAnimationFrame(frame);
+  new MutationObserver((records) => {
+    if (!records.some((r) => r.target.classList?.contains('marks'))) return;
+    seen.redraws.push({ frame: seen.frames, ms: arrived === null ? null : performance.now() - arrived });
+  }).observe(document, { subtree: true, childList: true });
+}
+
+const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
+
 test('a hint is drawn with its evaluation and depth, never played by itself, and played by a click', async () => {
   await onBoard(async (page, board) => {
     const cores = (await (await fetch(`${board.url}/api/engines`)).json()).cores;
@@ -156,6 +188,9 @@ test('an analysis of a reviewed position shows its ghost and variation, follows 
     assert.equal(await page.getByRole('button', { name: 'Stop' }).isDisabled(), true);
     await waitForEngines(board, 0);
     assert.equal(await stoneCount(page), 5);
+    const delays = (await page.evaluate(() => window.marksSeen.redraws)).map((r) => r.ms).filter((ms) => ms !== null);
+    console.log(`page: state event to its marks at 20 iterations a second, over ${delays.length} redraws: ` +
+      `median ${median(delays).toFixed(1)} ms, max ${Math.max(...delays).toFixed(1)} ms`);
 
     // Analysing again, then stepping to the end: the finished position cannot be analysed, the
     // page says why and stops the analysis it had.
@@ -166,40 +201,8 @@ test('an analysis of a reviewed position shows its ghost and variation, follows 
     await waitForEngines(board, 0);
     await page.waitForFunction(() => document.querySelector('#stop-analysis').disabled);
     assert.equal(await stoneCount(page), 9);
-  });
+  }, { init: watchMarks });
 });
-
-// Counts, in the page, the state events, the frames, and each redraw of the search marks with
-// the frame it fell in and the time since the newest event.
-function watchMarks() {
-  window.marksSeen = { events: 0, bytes: 0, frames: 0, longestFrameMs: 0, redraws: [], since: performance.now() };
-  const seen = window.marksSeen;
-  let arrived = null;
-  const listen = EventSource.prototype.addEventListener;
-  EventSource.prototype.addEventListener = function (type, handler, options) {
-    if (type !== 'state' && type !== 'search') return listen.call(this, type, handler, options);
-    return listen.call(this, type, function (event) {
-      seen.events += 1;
-      seen.bytes += event.data.length;
-      arrived = event.timeStamp;
-      return handler.call(this, event);
-    }, options);
-  };
-  let last = null;
-  const frame = (now) => {
-    seen.frames += 1;
-    if (last !== null) seen.longestFrameMs = Math.max(seen.longestFrameMs, now - last);
-    last = now;
-    requestAnimationFrame(frame);
-  };
-  requestAnimationFrame(frame);
-  new MutationObserver((records) => {
-    if (!records.some((r) => r.target.classList?.contains('marks'))) return;
-    seen.redraws.push({ frame: seen.frames, ms: arrived === null ? null : performance.now() - arrived });
-  }).observe(document, { subtree: true, childList: true });
-}
-
-const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
 test('under a flood of realtime lines the marks follow the newest, drawn at most once a frame', async () => {
   const board = await startBoard({ standIns: { flood: '--think --step=1' } });
