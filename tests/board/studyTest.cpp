@@ -307,8 +307,10 @@ TEST_F(StudyTest, AGameEnginesSearchIsShownAndItsInfoLinesAreNoAnswers) {
     EXPECT_EQ((*moved)["status"], "playing") << (*moved)["reason"];
     EXPECT_EQ((*moved)["moves"][1], json::parse("[0,0]"));
     EXPECT_FALSE((*moved)["live"]["white"]["running"].get<bool>());
-    EXPECT_TRUE(events.waitForLine(
-        [](const json& l) { return l["text"] == "INFO DEPTH 1" && !l.contains("source"); }));
+    bool infoKept = false; // and not taken as the answer
+    for (const json& line : (*moved)["lines"])
+        if (line["text"] == "INFO DEPTH 1") infoKept = !line.contains("source");
+    EXPECT_TRUE(infoKept);
     ASSERT_EQ(post(id, "undo", "").first, 200);
     EXPECT_EQ(board.get("/api/games/" + id).second["live"]["white"], nullptr);
     EXPECT_EQ(remove(board, "/api/games/" + id), 204);
