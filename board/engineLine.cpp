@@ -34,8 +34,10 @@ std::optional<int> parseInt(std::string_view s) {
     return value;
 }
 
-// The leading integer of a value such as "506ms" or "-35", or nothing.
+// The leading integer of a value such as "506ms", "-35" or "+35", or nothing.
 std::optional<long long> leadingNumber(std::string_view s) {
+    if (s.size() > 1 && s.front() == '+' && std::isdigit(static_cast<unsigned char>(s[1])))
+        s.remove_prefix(1);
     long long value = 0;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
     if (ec != std::errc() || end == s.data()) return std::nullopt;

@@ -6,7 +6,12 @@ namespace board {
 
 namespace {
 
+bool onBoard(const LiveSearch& live, Move m) {
+    return m.x >= 0 && m.y >= 0 && m.x < live.size && m.y < live.size;
+}
+
 LiveChange applyRealtime(LiveSearch& live, const Realtime& r) {
+    if (r.kind != RealtimeKind::refresh && !onBoard(live, r.cell)) return LiveChange::none;
     switch (r.kind) {
     case RealtimeKind::pos:
         if (live.searching == r.cell) return LiveChange::none;
@@ -42,8 +47,12 @@ template <class T> void takeGiven(std::optional<T>& into, const std::optional<T>
 
 LiveChange applyLine(LiveSearch& live, std::string_view text, const LineInfo& info) {
     if (const auto r = parseRealtime(text)) return applyRealtime(live, *r);
-    const auto report = reportFromInfo(info);
+    auto report = reportFromInfo(info);
     if (!report) return LiveChange::none;
+    if (report->best && !onBoard(live, *report->best)) report->best.reset();
+    const auto off = std::find_if(report->pv.begin(), report->pv.end(),
+                                  [&](Move m) { return !onBoard(live, m); });
+    report->pv.erase(off, report->pv.end());
     // A line may leave keys out: the figures it does not give stay as they were.
     Report& f = live.figures;
     takeGiven(f.eval, report->eval);

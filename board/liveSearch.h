@@ -18,6 +18,7 @@ constexpr std::size_t MAX_LOST_CELLS = MAX_SIZE * MAX_SIZE;
 
 struct LiveSearch {
     std::string engine;
+    int size = MAX_SIZE;           // of the board: cells beyond it are not shown
     int ply = 0;                   // stones in the position searched
     Colour side = Colour::black;   // the colour to move there, the engine's
     bool running = true;           // the engine is thinking
@@ -35,7 +36,8 @@ enum class LiveChange {
     iteration // a report line: figures, best move and PV
 };
 
-// Reads one line the engine wrote (its key=value pairs in `info`) into `live`.
+// Reads one line the engine wrote (its key=value pairs in `info`) into `live`. Cells off
+// the board are left out (a PV is cut before the first one).
 LiveChange applyLine(LiveSearch& live, std::string_view text, const LineInfo& info);
 
 } // namespace board

@@ -184,6 +184,7 @@ void Match::askEngine(Colour c) {
     record_.turnStart = Clock::now();
     LiveSearch& live = record_.live[sideIndex(c)].emplace();
     live.engine = record_.setup.players[sideIndex(c)];
+    live.size = record_.game.size;
     live.ply = static_cast<int>(record_.game.moves.size());
     live.side = c;
     long long limit = record_.setup.turnMs;

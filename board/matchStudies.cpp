@@ -62,6 +62,7 @@ Match::Outcome Match::startStudy(StudyKind k, StudyRequest request) {
     s.position = std::move(position);
     LiveSearch& live = record_.studies[studyIndex(k)].emplace();
     live.engine = s.request.engine;
+    live.size = g.size;
     live.ply = s.request.ply;
     live.side = toMove(s.position);
     startStudyEngine(k);

@@ -58,3 +58,18 @@ TEST(LiveSearch, IterationLinesKeepTheFiguresTheyLeaveOut) {
     ASSERT_EQ(live.iterations.size(), MAX_ITERATIONS_SHOWN);
     EXPECT_EQ(live.iterations.back().depth, "99");
 }
+
+TEST(LiveSearch, CellsOffTheBoardAreLeftOut) {
+    LiveSearch live;
+    live.size = 9;
+    for (const char* line :
+         {"MESSAGE REALTIME BEST 9,0", "MESSAGE REALTIME POS -1,3", "MESSAGE REALTIME LOST 2,99"})
+        EXPECT_EQ(feed(live, line), LiveChange::none) << line;
+    EXPECT_EQ(feed(live, "MESSAGE Depth=3, Evaluation=+12, Best=12,12, PV=a1 b2 z9 c3"),
+              LiveChange::iteration);
+    EXPECT_FALSE(live.best);
+    EXPECT_FALSE(live.searching);
+    EXPECT_TRUE(live.lost.empty());
+    EXPECT_EQ(live.figures.eval, 12);
+    EXPECT_EQ(live.figures.pv, (std::vector<Move>{{0, 0}, {1, 1}}));
+}
