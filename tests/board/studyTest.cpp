@@ -331,3 +331,41 @@ TEST(StudyShutdown, TheBoardEndsItsHintAndAnalysisEngines) {
     for (pid_t pid : engines)
         EXPECT_NE(kill(pid, 0), 0) << "engine " << pid << " outlived the board";
 }
+
+static std::string engineName(std::size_t k) {
+    return std::string(1, static_cast<char>('a' + k));
+}
+
+// A hint's or analysis' engine that fails ends its search with a sentence; the game goes on.
+TEST(StudyFailures, MisbehavingEnginesEndTheSearchWithANote) {
+    const std::pair<std::string, std::string> cases[] = {
+        {standIn("--crash=1"), "crashed (signal 6"},
+        {standIn("--junk=1"), "answered \"I think so\", which is not a move"},
+        {standIn("--occupied=1"), "answered an illegal move: 7,7 is taken"},
+        {standIn("--refuse-start"), "refused START 15"},
+        {"/nonexistent/pbrain-none", "could not be started"},
+    };
+    std::vector<std::string> args;
+    for (std::size_t k = 0; k < std::size(cases); ++k)
+        args.push_back(engineOption(engineName(k), cases[k].first));
+    BoardProcess board(args);
+    ASSERT_TRUE(board.started());
+    const std::string id = board.newGame(R"({"black":"person","white":"person","moves":[[7,7]]})");
+    EventListener events(board.port(), id);
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+        const std::string name = engineName(k);
+        ASSERT_EQ(
+            board.post("/api/games/" + id + "/analysis", R"({"engine":")" + name + "\"}").first,
+            202);
+        const auto ended = events.waitForState([&](const json& g) {
+            return g["analysis"].is_object() && g["analysis"]["engine"] == name &&
+                   finished(g["analysis"]);
+        });
+        ASSERT_TRUE(ended) << cases[k].first;
+        const std::string note = (*ended)["analysis"]["note"];
+        EXPECT_TRUE(note.starts_with(name + " ")) << note;
+        EXPECT_NE(note.find(cases[k].second), std::string::npos) << note;
+        EXPECT_EQ((*ended)["status"], "playing");
+        EXPECT_TRUE(board.waitForNoChildren(5s)) << cases[k].first;
+    }
+}
