@@ -369,3 +369,19 @@ TEST(StudyFailures, MisbehavingEnginesEndTheSearchWithANote) {
         EXPECT_TRUE(board.waitForNoChildren(5s)) << cases[k].first;
     }
 }
+
+TEST(StudyFailures, AnEngineThinkingPastItsTimeIsStopped) {
+    InputLog log;
+    BoardProcess board({"--turn-tolerance", "100",
+                        engineOption("long", standIn("--think=60000 --log=" + log.path()))});
+    ASSERT_TRUE(board.started());
+    const std::string id = board.newGame(R"({"black":"person","white":"person"})");
+    EventListener events(board.port(), id);
+    ASSERT_EQ(board.post("/api/games/" + id + "/hint", R"({"ms":100})").first, 202);
+    const auto ended = events.waitForState(studyWhere("hint", finished));
+    ASSERT_TRUE(ended);
+    EXPECT_EQ((*ended)["hint"]["note"], "");
+    EXPECT_EQ((*ended)["hint"]["best"], json::parse(R"({"x":0,"y":0})"));
+    EXPECT_TRUE(log.has("YXSTOP"));
+    EXPECT_TRUE(board.waitForNoChildren(5s));
+}
