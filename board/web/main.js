@@ -14,7 +14,8 @@ import { createEvalPlot } from './evalPlot.js';
 import { createClocks } from './clocks.js';
 import { createReview } from './review.js';
 import { createRecord } from './record.js';
-import { createSearchPanel, formatEval } from './searchPanel.js';
+import { createSearchPanel } from './searchPanel.js';
+import { formatEval, isVorlix } from './figures.js';
 import { createStudyControls } from './studyControls.js';
 
 const REFUSAL_MS = 4000;
@@ -108,7 +109,6 @@ function drawnKey(g) {
 
 const shownPly = () => reviewPly ?? game.moves.length;
 const colourAt = (ply) => (ply % 2 === 0 ? 'black' : 'white');
-const isVorlix = (engine) => /vorlix/i.test(engine ?? '');
 const personToMove = (g) => g.status === 'playing' && !isEngine(g[g.toMove]) && !g.thinking;
 
 // The search the board shows for the position shown: an analysis of it, else a hint on the

@@ -3,23 +3,10 @@
 // principal variation, which hovering (or the toggle) draws on the board as numbered ghosts.
 
 import { cellName } from './boardView.js';
-import { formatValue } from './thinking.js';
+import { formatEval, formatValue } from './figures.js';
 
 const ITERATIONS_SHOWN = 30;
-// Vorlix reports a found win (loss) as an evaluation at or beyond these.
-const VORLIX_WIN = 6500;
-const VORLIX_LOSS = -6500;
-const PV_KEY = 'vorlix-board-pv';
-
-// Vorlix's evaluations past its win bounds read as words; other engines' as they come.
-export function formatEval(value, vorlix) {
-  if (value === null || value === undefined || value === '') return '–';
-  const number = Number(value);
-  if (!Number.isFinite(number)) return String(value);
-  if (vorlix && number >= VORLIX_WIN) return 'win';
-  if (vorlix && number <= VORLIX_LOSS) return 'loss';
-  return number > 0 ? `+${number}` : String(number);
-}
+const PV_KEY = 'vorlix-board-pv'; // the toggle's choice, kept for the next visit
 
 const count = (key, value) => (value === null || value === undefined ? '–' : formatValue(key, String(value)));
 const pvText = (pv) => (pv ?? []).map(([x, y]) => cellName(x, y)).join(' ');

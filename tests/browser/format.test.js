@@ -1,9 +1,9 @@
-// The words the search card puts on an engine's evaluation: Vorlix's found wins and losses read
+// The words the thinking panel puts on an engine's evaluation: Vorlix's found wins and losses read
 // as words, other engines' numbers as they come.
 
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { formatEval } from '../../board/web/searchPanel.js';
+import { formatEval } from '../../board/web/figures.js';
 
 test('an evaluation reads as win or loss only past Vorlix\'s bounds, and only for Vorlix', () => {
   const cases = [
