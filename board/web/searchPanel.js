@@ -18,6 +18,7 @@ const FIGURES = [['depth', 'Depth'], ['eval', 'Eval'], ['nodes', 'Nodes'], ['spe
 export function createSearchPanel(box, { onPvShown }) {
   box.innerHTML = `<div class="search-head"><h3 class="search-title"></h3><span class="search-state"></span></div>
     <dl class="search-figures"></dl>
+    <p class="search-note" hidden></p>
     <p class="search-pv" tabindex="0" title="Hover to see the variation on the board"><span class="pv-label">PV</span> <span class="pv-moves"></span></p>
     <label class="toggle pv-toggle"><input type="checkbox" class="pv-keep"> Variation on the board</label>
     <table class="iterations"><thead><tr><th scope="col">Depth</th><th scope="col">Eval</th>
@@ -25,6 +26,7 @@ export function createSearchPanel(box, { onPvShown }) {
   const title = box.querySelector('.search-title');
   const state = box.querySelector('.search-state');
   const figures = box.querySelector('.search-figures');
+  const note = box.querySelector('.search-note');
   const pvLine = box.querySelector('.search-pv');
   const pvMoves = box.querySelector('.pv-moves');
   const keep = box.querySelector('.pv-keep');
@@ -104,6 +106,9 @@ export function createSearchPanel(box, { onPvShown }) {
       values.eval.textContent = formatEval(search.eval, vorlix);
       values.nodes.textContent = count('nodes', search.nodes);
       values.speed.textContent = count('speed', search.speed);
+      // How it ended when that was not by its answer (ended after a stop it ignored, exited).
+      note.hidden = !search.note;
+      note.textContent = search.note ?? '';
       const pv = pvText(search.pv);
       pvMoves.textContent = pv || '–';
       pvLine.classList.toggle('empty', !pv);

@@ -1,8 +1,10 @@
 // Studying on the page: a hint asked on a person's turn, drawn with its evaluation and played
 // by a click; an analysis of a position reached in review, its ghost stone and variation, which
-// follows the review and stops; and the engine's search marks never counted as stones. The
-// stand-in engine writes its search lines at once and then waits (for its time or for YXSTOP),
-// so what the page shows does not depend on timing.
+// follows the review and stops (also when the engine ignores the stop); marks drawn at most once
+// a frame under a flood; and the engine's search marks never counted as stones. The
+// stand-in engine's made-up search keeps one best move and one variation from its first
+// iteration until its time is up or YXSTOP comes, so what the page shows does not depend on
+// timing.
 
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -202,6 +204,31 @@ test('an analysis of a reviewed position shows its ghost and variation, follows 
     await page.waitForFunction(() => document.querySelector('#stop-analysis').disabled);
     assert.equal(await stoneCount(page), 9);
   }, { init: watchMarks });
+});
+
+test('an engine that ignores Stop is ended 2 s later, its last best still shown with what became of it', async () => {
+  const board = await startBoard({ standIns: { deaf: '--think --ignore-stop' } });
+  try {
+    const page = await openPage(browser, board.url);
+    await startGame(page, { size: 15, black: 'person', white: 'person' });
+    await page.getByLabel('Analysis engine').selectOption('deaf');
+    await page.getByLabel('Analysis time').selectOption({ label: 'until stopped' });
+    await page.getByRole('button', { name: 'Analyse' }).click();
+    await page.locator('.best-mark.black').waitFor();
+    await waitForEngines(board, 1);
+    await page.getByRole('button', { name: 'Stop' }).click();
+    await page.locator('#search[data-running="no"]').waitFor({ timeout: 8000 });
+    const { analysis } = await gameNow(page);
+    assert.match(analysis.note, /2 s/);
+    assert.equal(await page.locator('#search .search-note').textContent(), analysis.note);
+    assert.deepEqual((await drawn(page)).best, [cellOf(analysis.best)]);
+    assert.equal(await stoneCount(page), 0);
+    await waitForEngines(board, 0);
+    assert.deepEqual(page.pageErrors, []);
+    await page.context().close();
+  } finally {
+    await board.stop();
+  }
 });
 
 test('under a flood of realtime lines the marks follow the newest, drawn at most once a frame', async () => {
