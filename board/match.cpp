@@ -87,6 +87,7 @@ void Match::liveChanged(LiveChange change) {
     if (change == LiveChange::none) return;
     ++liveVersion_;
     const Clock::time_point now = Clock::now();
+    lastLiveChange_ = now;
     if (now - lastLiveWake_ >= LIVE_EVENT_INTERVAL) {
         lastLiveWake_ = now;
         changed_.notify_all();
@@ -488,7 +489,11 @@ bool Match::nextEvents(StreamCursor& cursor, std::string& out, Clock::time_point
         cursor.refilled = now;
         const bool stateNews = cursor.stateVersion != stateVersion_;
         const bool liveNews = cursor.liveVersion != liveVersion_;
-        const Clock::time_point liveDue = cursor.liveSent + LIVE_EVENT_INTERVAL;
+        if (liveNews && !cursor.livePending) {
+            cursor.livePending = true;
+            cursor.livePendingSince = now;
+        }
+        const Clock::time_point liveDue = liveDueTime(cursor);
         const bool lineNews = cursor.nextLine < nextLineSeq();
         if (stateNews || (liveNews && now >= liveDue) || (lineNews && cursor.lineTokens >= 1) ||
             now >= until)
@@ -525,14 +530,23 @@ bool Match::nextEvents(StreamCursor& cursor, std::string& out, Clock::time_point
     }
     const Clock::time_point now = Clock::now();
     const bool liveNews = cursor.liveVersion != liveVersion_;
-    if (cursor.stateVersion != stateVersion_ ||
-        (liveNews && now >= cursor.liveSent + LIVE_EVENT_INTERVAL)) {
+    if (cursor.stateVersion != stateVersion_ || (liveNews && now >= liveDueTime(cursor))) {
         out += "event: state\ndata: " + board::gameObjectText(record_, now) + "\n\n";
         cursor.stateVersion = stateVersion_;
         cursor.liveVersion = liveVersion_;
         if (liveNews) cursor.liveSent = now;
+        cursor.livePending = false;
     }
     return true;
+}
+
+// Live changes go out once the engine has been quiet for LIVE_EVENT_SETTLE (the marks it
+// writes together, DONE and BEST, go out together), or once they have waited
+// LIVE_EVENT_INTERVAL under a flood; never sooner than LIVE_EVENT_INTERVAL after the last ones.
+Clock::time_point Match::liveDueTime(const StreamCursor& cursor) const {
+    return std::max(cursor.liveSent + LIVE_EVENT_INTERVAL,
+                    std::min(lastLiveChange_ + LIVE_EVENT_SETTLE,
+                             cursor.livePendingSince + LIVE_EVENT_INTERVAL));
 }
 
 } // namespace board

@@ -37,6 +37,7 @@ constexpr double LINE_EVENTS_PER_SECOND = 50;
 // at once, then at most once in this interval, so that a flood of marks reaches a page
 // coalesced to the newest.
 constexpr auto LIVE_EVENT_INTERVAL = std::chrono::milliseconds(25);
+constexpr auto LIVE_EVENT_SETTLE = std::chrono::milliseconds(2); // the end of a burst of marks
 constexpr int SHOW_DETAIL_INFO = 3; // INFO show_detail: realtime marks and iteration lines
 constexpr int UNTIL_STOPPED_TURN_MS = 24 * 3600 * 1000; // a hint or analysis of ms 0
 constexpr auto STOP_GRACE = std::chrono::seconds(2);    // from YXSTOP to the kill
@@ -149,6 +150,8 @@ class Match : public std::enable_shared_from_this<Match> {
         Clock::time_point refilled = Clock::now();
         std::uint64_t liveVersion = 0;
         Clock::time_point liveSent{}; // when a state last went out with live changes
+        bool livePending = false;     // live changes wait to go out, seen first at:
+        Clock::time_point livePendingSince{};
     };
     StreamCursor newStreamCursor() const; // the state is due, lines from now on
     // Waits until there is news for `cursor` or `until` comes, then appends the events in
@@ -187,6 +190,7 @@ class Match : public std::enable_shared_from_this<Match> {
     void lose(Colour c, std::string reason);
     void changed();
     void liveChanged(LiveChange change);
+    Clock::time_point liveDueTime(const StreamCursor& cursor) const;
     void sendSettings(EngineProcess& process, int turnMs, int threads);
 
     LiveSearch& study(StudyKind k) { return *record_.studies[studyIndex(k)]; }
@@ -214,7 +218,8 @@ class Match : public std::enable_shared_from_this<Match> {
     std::array<EngineSlot, 2> slots_;
     std::array<StudySlot, STUDY_KINDS> studySlots_;
     std::uint64_t stateVersion_ = 1;
-    std::uint64_t liveVersion_ = 0;  // changes of the live search states alone
+    std::uint64_t liveVersion_ = 0; // changes of the live search states alone
+    Clock::time_point lastLiveChange_;
     Clock::time_point lastLiveWake_; // when live changes last woke the streams
     bool liveWakeArmed_ = false;     // a timer will wake them for the newest marks
     std::uint64_t turnSeq_ = 0;
