@@ -21,8 +21,8 @@ export function createSearchPanel(box, { onPvShown }) {
     <p class="search-note" hidden></p>
     <p class="search-pv" tabindex="0" title="Hover to see the variation on the board"><span class="pv-label">PV</span> <span class="pv-moves"></span></p>
     <label class="toggle pv-toggle"><input type="checkbox" class="pv-keep"> Variation on the board</label>
-    <table class="iterations"><thead><tr><th scope="col">Depth</th><th scope="col">Eval</th>
-      <th scope="col">Nodes</th><th scope="col">Speed</th><th scope="col">PV</th></tr></thead><tbody></tbody></table>`;
+    <div class="iterations-box"><table class="iterations"><thead><tr><th scope="col">Depth</th><th scope="col">Eval</th>
+      <th scope="col">Nodes</th><th scope="col">Speed</th><th scope="col">PV</th></tr></thead><tbody></tbody></table></div>`;
   const title = box.querySelector('.search-title');
   const state = box.querySelector('.search-state');
   const figures = box.querySelector('.search-figures');
