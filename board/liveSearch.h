@@ -32,7 +32,7 @@ struct LiveSearch {
 
 enum class LiveChange {
     none,
-    marks,    // a realtime mark moved: the page may get it coalesced with the next ones
+    marks,    // a realtime mark moved
     iteration // a report line: figures, best move and PV
 };
 

@@ -34,8 +34,8 @@ constexpr const char* PERSON = "person";
 constexpr double LINE_EVENT_BURST = 200;
 constexpr double LINE_EVENTS_PER_SECOND = 50;
 // A state change that only moves a search's live state (marks, figures) goes out to a stream
-// at once, then at most once in this interval, so that a flood of marks reaches a page
-// coalesced to the newest.
+// once the engine has been quiet for LIVE_EVENT_SETTLE, and never sooner than this interval
+// after the last such state, so that a flood of marks reaches a page coalesced to the newest.
 constexpr auto LIVE_EVENT_INTERVAL = std::chrono::milliseconds(25);
 constexpr auto LIVE_EVENT_SETTLE = std::chrono::milliseconds(2); // the end of a burst of marks
 constexpr int SHOW_DETAIL_INFO = 3; // INFO show_detail: realtime marks and iteration lines
