@@ -7,7 +7,7 @@
 // from the newest game object.
 
 import * as api from './api.js';
-import { cellName, createBoardView } from './boardView.js';
+import { createBoardView } from './boardView.js';
 import { createGameForm } from './gameForm.js';
 import { createThinking } from './thinking.js';
 import { createEvalPlot } from './evalPlot.js';
@@ -15,7 +15,8 @@ import { createClocks } from './clocks.js';
 import { createReview } from './review.js';
 import { createRecord } from './record.js';
 import { createSearchPanel } from './searchPanel.js';
-import { formatEval, isVorlix } from './figures.js';
+import { isVorlix } from './figures.js';
+import { searchMarks, shownSearch } from './searchView.js';
 import { createStudyControls } from './studyControls.js';
 
 const REFUSAL_MS = 4000;
@@ -108,41 +109,7 @@ function drawnKey(g) {
 }
 
 const shownPly = () => reviewPly ?? game.moves.length;
-const colourAt = (ply) => (ply % 2 === 0 ? 'black' : 'white');
 const personToMove = (g) => g.status === 'playing' && !isEngine(g[g.toMove]) && !g.thinking;
-
-// The search the board shows for the position shown: an analysis of it, else a hint on the
-// live position, else the game's engine thinking there.
-function shownSearch() {
-  const ply = shownPly();
-  const { analysis, hint } = game;
-  if (analysis && analysis.ply === ply) {
-    const colour = analysis.side ?? colourAt(ply);
-    return {
-      kind: 'analysis', search: analysis, colour, key: `a|${game.id}|${analysis.engine}|${ply}`,
-      title: `Analysis: ${analysis.engine}, ${colour} to move after ${ply} ${ply === 1 ? 'move' : 'moves'}`,
-      state: analysis.running ? 'thinking…' : 'stopped',
-    };
-  }
-  if (reviewPly !== null) return null;
-  if (hint && hint.ply === ply && game.status === 'playing') {
-    const best = hint.best ? ` ${cellName(hint.best.x, hint.best.y)}` : '';
-    return {
-      kind: 'hint', search: hint, colour: hint.side ?? colourAt(ply), key: `h|${game.id}|${hint.engine}|${ply}`,
-      title: `Hint: ${hint.engine}`,
-      state: hint.running ? 'thinking…' : hint.best ? `suggests${best}: click it to play` : 'no suggestion',
-    };
-  }
-  const side = game.thinking;
-  const live = side ? game.live?.[side] : null;
-  if (live) {
-    return {
-      kind: 'live', search: { running: true, ...live }, colour: side, key: `l|${game.id}|${side}|${ply}`,
-      title: `${game[side]} (${side})`, state: 'thinking…', engine: game[side],
-    };
-  }
-  return null;
-}
 
 // Marks and panel for the newest game object, drawn once in the next frame however many
 // objects (a flood of realtime marks) come before it.
@@ -154,33 +121,11 @@ function scheduleSearch() {
   requestAnimationFrame(drawSearch);
 }
 
-const cell = (point) => (point ? [point.x, point.y] : null);
-
 function drawSearch() {
   searchPending = false;
-  const shown = game ? shownSearch() : null;
-  if (!shown) {
-    board.renderMarks(null);
-    searchPanel.render(null);
-    return;
-  }
-  const { search } = shown;
-  const engine = shown.engine ?? search.engine;
-  const vorlix = isVorlix(engine);
-  const done = !search.running;
-  // A finished hint is the suggestion, labelled with its evaluation and depth.
-  const label = shown.kind === 'hint' && done && search.best
-    ? `${formatEval(search.eval, vorlix)}${search.depth != null ? ` d${search.depth}` : ''}` : '';
-  board.renderMarks({
-    colour: shown.colour,
-    best: cell(search.best),
-    searching: done ? null : cell(search.searching),
-    lost: search.lost ?? [],
-    pv: searchPanel.pvShown ? search.pv ?? [] : [],
-    label,
-    hint: shown.kind === 'hint',
-  });
-  searchPanel.render({ ...shown, vorlix });
+  const shown = game ? shownSearch(game, shownPly(), reviewPly !== null) : null;
+  board.renderMarks(searchMarks(shown, searchPanel.pvShown));
+  searchPanel.render(shown && { ...shown, vorlix: isVorlix(shown.engine) });
 }
 
 // The hint and analysis buttons for the game and position shown.
