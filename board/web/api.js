@@ -49,12 +49,11 @@ export const startAnalysis = (id, settings) =>
 export const stopAnalysis = (id) => request('DELETE', `/api/games/${encodeURIComponent(id)}/analysis`);
 
 // Follows one game: onState(game, fresh) for every state event (`fresh` is true for the first
-// one after each (re)connection, which carries the whole history), onSearch(searches) for a
-// change of the search marks alone ({hint, analysis, live}), onLine(line) for every engine
+// one after each (re)connection, which carries the whole history), onLine(line) for every engine
 // line, onGone() when the game no longer exists, onLost() when the server cannot be reached
 // (EventSource keeps trying; the next state event says it is back). Returns a function that
 // stops following.
-export function watchGame(id, { onState, onSearch, onLine, onGone, onLost }) {
+export function watchGame(id, { onState, onLine, onGone, onLost }) {
   const source = new EventSource(`/api/games/${encodeURIComponent(id)}/events`);
   let fresh = true;
   source.addEventListener('open', () => {
@@ -65,7 +64,6 @@ export function watchGame(id, { onState, onSearch, onLine, onGone, onLost }) {
     onState(game, fresh);
     fresh = false;
   });
-  source.addEventListener('search', (event) => onSearch(JSON.parse(event.data)));
   source.addEventListener('line', (event) => onLine(JSON.parse(event.data)));
   let stopped = false;
   source.addEventListener('error', () => {

@@ -344,15 +344,6 @@ function follow(id, first = null) {
       stateCount += 1;
       render(next, fresh);
     },
-    onSearch(searches) {
-      if (!game || game.id !== id) return;
-      stateCount += 1;
-      const { hint, analysis, live } = searches;
-      game = { ...game, hint: hint ?? null, analysis: analysis ?? null, live: live ?? game.live };
-      scheduleSearch();
-      updateStudy();
-      followPosition();
-    },
     onLine(line) {
       if (!game || game.id !== id) return;
       thinking.add(line);

@@ -64,7 +64,7 @@ function watchMarks() {
   let arrived = null;
   const listen = EventSource.prototype.addEventListener;
   EventSource.prototype.addEventListener = function (type, handler, options) {
-    if (type !== 'state' && type !== 'search') return listen.call(this, type, handler, options);
+    if (type !== 'state') return listen.call(this, type, handler, options);
     return listen.call(this, type, function (event) {
       seen.events += 1;
       seen.bytes += event.data.length;
