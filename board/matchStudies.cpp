@@ -52,9 +52,13 @@ Match::Outcome Match::startStudy(StudyKind k, StudyRequest request) {
         position = replay(g.size, g.rule,
                           std::vector<Move>(g.moves.begin(), g.moves.begin() + request.ply), why);
         // A prefix that does not replay ends in an engine's foul: that position is over too.
-        if (!why.empty() || isOver(position))
+        if (!why.empty() || isOver(position)) {
+            const std::string reason = !position.reason.empty() ? position.reason
+                                       : request.ply == moves   ? g.reason
+                                                                : "";
             return {409, "the position after " + std::to_string(request.ply) + " moves is over" +
-                             (position.reason.empty() ? "" : ": " + position.reason)};
+                             (reason.empty() ? "" : ": " + reason)};
+        }
     }
     if (record_.studies[studyIndex(k)]) endStudy(k, "");
     StudySlot& s = studySlots_[studyIndex(k)];

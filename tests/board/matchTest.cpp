@@ -119,6 +119,11 @@ TEST(Match, RenjuFoulByAnEngineLoses) {
     EXPECT_EQ((*g)["winner"], "white");
     EXPECT_EQ((*g)["reason"], "black loses by a foul: double three at 7,7");
     EXPECT_EQ((*g)["moves"].size(), 9u);
+    // The position with the foul stone does not replay, and is over.
+    const auto [status, refused] = board.post("/api/games/" + id + "/analysis", "{}");
+    EXPECT_EQ(status, 409);
+    EXPECT_EQ(refused["error"], "the position after 9 moves is over: black loses by a foul: "
+                                "double three at 7,7");
     EXPECT_EQ((*g)["moveMs"].size(), 9u);
     const auto lines = log.lines();
     const std::vector<std::string> position = {"BOARD", "5,7,1", "0,0,2", "6,7,1",   "0,2,2",
