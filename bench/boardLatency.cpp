@@ -4,9 +4,12 @@
 // stand-in writes the CLOCK_MONOTONIC times it read TURN and wrote its move as MESSAGE
 // lines; this program reads the same clock. Prints the median, 99th percentile and maximum,
 // and the same for the POST's answer, which the board sends after writing TURN: the part of
-// the first delay that is the board's and not the engine's wait for a processor.
+// the first delay that is the board's and not the engine's wait for a processor. Then an
+// analysis by the thinking stand-in, which writes "MESSAGE best=NS" just before each
+// MESSAGE REALTIME BEST line (a new cell every iteration): from that line to the state event
+// whose analysis shows the new best move.
 //
-//   vorlix-board-latency [MOVES]   (default 200)
+//   vorlix-board-latency [MOVES]   (default 200; as many realtime samples)
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
@@ -29,7 +32,8 @@ using nlohmann::json;
 namespace {
 
 constexpr int BOARD_SIZE = 20;
-constexpr double TURN_TARGET_MS = 5, STATE_TARGET_MS = 20;
+constexpr double TURN_TARGET_MS = 5, STATE_TARGET_MS = 20, REALTIME_TARGET_MS = 50;
+constexpr int REALTIME_STEP_MS = 30; // between the thinking stand-in's iterations
 
 long long monotonicNs() {
     timespec t;
@@ -37,7 +41,8 @@ long long monotonicNs() {
     return t.tv_sec * 1000000000LL + t.tv_nsec;
 }
 
-// The board process with the stamping stand-in as its only engine; its port from its first line.
+// The board process with the stamping stand-in as its engines (one that answers at once, one
+// that thinks); its port from its first line.
 struct Board {
     pid_t pid = -1;
     int port = -1;
@@ -47,11 +52,13 @@ struct Board {
         if (pipe(out) != 0) return;
         const std::string engine =
             std::string("--engine=stamp=") + STAND_IN_ENGINE + " --stamp --stride";
+        const std::string thinking = std::string("--engine=think=") + STAND_IN_ENGINE +
+                                     " --think --stamp --step=" + std::to_string(REALTIME_STEP_MS);
         pid = fork();
         if (pid == 0) {
             dup2(out[1], STDOUT_FILENO);
             close(out[0]);
-            execl(VORLIX_BOARD, VORLIX_BOARD, "--port", "0", engine.c_str(),
+            execl(VORLIX_BOARD, VORLIX_BOARD, "--port", "0", engine.c_str(), thinking.c_str(),
                   static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -223,9 +230,44 @@ int main(int argc, char** argv) {
         }
         api.Delete(("/api/games/" + id).c_str());
     }
+    // An analysis until stopped: each new best move it shows is a sample.
+    std::vector<double> toMark;
+    {
+        const auto created =
+            api.Post("/api/games", R"({"black":"person","white":"person"})", "application/json");
+        if (!created || created->status != 201) return std::fprintf(stderr, "no game\n"), 1;
+        const std::string id = json::parse(created->body)["id"];
+        Stream stream(board.port, id);
+        const auto started = api.Post(("/api/games/" + id + "/analysis").c_str(),
+                                      R"({"engine":"think","ms":0})", "application/json");
+        if (!started || started->status != 202) return std::fprintf(stderr, "no analysis\n"), 1;
+        std::size_t at = 0;
+        json lastBest;
+        while (static_cast<int>(toMark.size()) < wanted) {
+            const auto* state = stream.waitFor(
+                at,
+                [&](const Stream::Event& e) {
+                    return e.name == "state" && e.data["analysis"].is_object() &&
+                           !e.data["analysis"]["best"].is_null() &&
+                           e.data["analysis"]["best"] != lastBest;
+                },
+                at);
+            if (!state) return std::fprintf(stderr, "no new best move shown\n"), 1;
+            ++at;
+            lastBest = state->data["analysis"]["best"];
+            long long stamp = -1;
+            for (const json& line : state->data["lines"])
+                if (stampOf(line, "best") > 0) stamp = stampOf(line, "best");
+            if (stamp < 0) return std::fprintf(stderr, "no stamp from the engine\n"), 1;
+            toMark.push_back((state->arrivedNs - stamp) / 1e6);
+        }
+        api.Delete(("/api/games/" + id).c_str());
+    }
+
     std::printf("%zu moves on a %dx%d board\n", toTurn.size(), BOARD_SIZE, BOARD_SIZE);
     printFigures("POST move -> engine reads TURN", toTurn, TURN_TARGET_MS);
     printFigures("POST move -> its answer (TURN sent)", toAnswer, TURN_TARGET_MS);
     printFigures("engine's move -> state event", toState, STATE_TARGET_MS);
+    printFigures("REALTIME BEST line -> state event", toMark, REALTIME_TARGET_MS);
     return 0;
 }

@@ -34,8 +34,10 @@ std::optional<int> parseInt(std::string_view s) {
     return value;
 }
 
-// The leading integer of a value such as "506ms" or "-35", or nothing.
+// The leading integer of a value such as "506ms", "-35" or "+35", or nothing.
 std::optional<long long> leadingNumber(std::string_view s) {
+    if (s.size() > 1 && s.front() == '+' && std::isdigit(static_cast<unsigned char>(s[1])))
+        s.remove_prefix(1);
     long long value = 0;
     const auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), value);
     if (ec != std::errc() || end == s.data()) return std::nullopt;
@@ -55,7 +57,7 @@ LineKind lineKind(std::string_view line) {
     if (word == "OK") return LineKind::ok;
     if (word == "MESSAGE") return LineKind::message;
     if (word == "ERROR") return LineKind::error;
-    if (word.empty() || word == "DEBUG" || word == "UNKNOWN" || word == "SUGGEST")
+    if (word.empty() || word == "DEBUG" || word == "UNKNOWN" || word == "SUGGEST" || word == "INFO")
         return LineKind::notice;
     return LineKind::other;
 }
@@ -79,7 +81,13 @@ LineInfo lineInfo(std::string_view line) {
         const std::string_view piece = rest.substr(0, comma);
         rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
         const std::size_t eq = piece.find('=');
-        if (eq == std::string_view::npos) continue;
+        if (eq == std::string_view::npos) {
+            if (!info.empty() && !trim(piece).empty()) {
+                info.back().second += ',';
+                info.back().second += trim(piece);
+            }
+            continue;
+        }
         std::string key(trim(piece.substr(0, eq)));
         if (key.empty()) continue;
         for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -100,7 +108,50 @@ std::optional<Report> reportFromInfo(const LineInfo& info) {
     if (depth) r.depth = *depth;
     if (const std::string* speed = findValue(info, "speed")) r.speed = leadingNumber(*speed);
     if (const std::string* time = findValue(info, "time")) r.timeMs = leadingNumber(*time);
+    if (const std::string* best = findValue(info, "best")) r.best = parseMoveLine(*best);
+    if (const std::string* pv = findValue(info, "pv")) r.pv = parsePv(*pv);
     return r;
+}
+
+std::vector<Move> parsePv(std::string_view text) {
+    std::vector<Move> moves;
+    text = trim(text);
+    while (!text.empty()) {
+        const std::string_view word = firstWord(text);
+        text = trim(text.substr(word.size()));
+        std::optional<Move> m;
+        if (std::isalpha(static_cast<unsigned char>(word.front()))) {
+            const auto row = parseInt(word.substr(1));
+            if (row)
+                m = Move{std::tolower(static_cast<unsigned char>(word.front())) - 'a', *row - 1};
+        } else {
+            m = parseMoveLine(word);
+        }
+        if (!m || moves.size() >= MAX_PV_MOVES) break;
+        moves.push_back(*m);
+    }
+    return moves;
+}
+
+std::optional<Realtime> parseRealtime(std::string_view line) {
+    line = trim(line);
+    if (lineKind(line) != LineKind::message) return std::nullopt;
+    std::string_view rest = trim(line.substr(firstWord(line).size()));
+    if (upper(firstWord(rest)) != "REALTIME") return std::nullopt;
+    rest = trim(rest.substr(firstWord(rest).size()));
+    const std::string word = upper(firstWord(rest));
+    if (word == "REFRESH") return Realtime{};
+    constexpr std::pair<const char*, RealtimeKind> KINDS[] = {{"POS", RealtimeKind::pos},
+                                                              {"DONE", RealtimeKind::done},
+                                                              {"BEST", RealtimeKind::best},
+                                                              {"LOST", RealtimeKind::lost}};
+    for (const auto& [name, kind] : KINDS)
+        if (word == name) {
+            const auto cell = parseMoveLine(rest.substr(word.size()));
+            if (!cell) return std::nullopt;
+            return Realtime{kind, *cell};
+        }
+    return std::nullopt;
 }
 
 } // namespace board

@@ -151,8 +151,13 @@ void readOutput(EngineProcess::State& st, int fromEngine) {
                                        KEPT_LINES_PER_SECOND);
         refilled = now;
         const LineKind kind = lineKind(line);
-        const bool words =
+        bool words =
             kind == LineKind::message || kind == LineKind::notice || kind == LineKind::error;
+        // The realtime marks that say something lasting (the best move, a lost move, the end
+        // of an iteration) are never dropped; the root moves searched (POS, DONE) may be.
+        if (kind == LineKind::message)
+            if (const auto r = parseRealtime(line))
+                words = r->kind == RealtimeKind::pos || r->kind == RealtimeKind::done;
         if (words && tokens < 1) {
             ++dropped;
             return;
@@ -287,8 +292,17 @@ void EngineProcess::end() {
     }
     runAt(Clock::now() + END_GRACE, [st = state_] {
         std::lock_guard lock(st->mutex);
-        if (!st->reaped) kill(-st->pid, SIGKILL); // the engine and its group
+        if (!st->reaped) ::kill(-st->pid, SIGKILL); // the engine and its group
     });
+}
+
+void EngineProcess::kill() {
+    std::lock_guard lock(state_->mutex);
+    if (state_->pid < 0 || state_->reaped) return;
+    state_->ending = true;
+    if (state_->toEngine >= 0) close(state_->toEngine);
+    state_->toEngine = -1;
+    ::kill(-state_->pid, SIGKILL);
 }
 
 void LineSplitter::feed(std::string_view data, const std::function<void(std::string)>& emit) {

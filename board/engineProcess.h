@@ -44,6 +44,9 @@ class EngineProcess {
     // Sends END and closes the engine's input; SIGKILL follows after END_GRACE unless the
     // engine has exited by then. Returns at once; repeated calls do nothing.
     void end();
+    // Ends the engine and its process group now with SIGKILL, for an engine that stopped
+    // answering; the exit is reported as for any other.
+    void kill();
 
     struct State; // shared with the reader thread and the kill timer
 

@@ -30,6 +30,36 @@ json reportObject(const Report& r) {
             {"timeMs", optionalNumber(r.timeMs)}};
 }
 
+json cellObject(const std::optional<Move>& m) {
+    return m ? json{{"x", m->x}, {"y", m->y}} : json(nullptr);
+}
+
+json figuresObject(const Report& r) {
+    return {{"depth", r.depth.empty() ? json(nullptr) : json(r.depth)},
+            {"eval", optionalNumber(r.eval)},
+            {"nodes", optionalNumber(r.nodes)},
+            {"speed", optionalNumber(r.speed)},
+            {"timeMs", optionalNumber(r.timeMs)},
+            {"pv", movesArray(r.pv)}};
+}
+
+json liveObject(const std::optional<LiveSearch>& live) {
+    if (!live) return nullptr;
+    json object = figuresObject(live->figures);
+    json iterations = json::array();
+    for (const Report& r : live->iterations) iterations.push_back(figuresObject(r));
+    object.update({{"engine", live->engine},
+                   {"ply", live->ply},
+                   {"side", colourName(live->side)},
+                   {"running", live->running},
+                   {"best", cellObject(live->best)},
+                   {"searching", cellObject(live->searching)},
+                   {"lost", movesArray(live->lost)},
+                   {"iterations", iterations},
+                   {"note", live->note}});
+    return object;
+}
+
 json winnerValue(Result r) {
     switch (r) {
     case Result::blackWins:
@@ -49,8 +79,10 @@ json winnerValue(Result r) {
 json lineObject(const EngineLine& line) {
     json info = json::object();
     for (const auto& [key, value] : line.info) info[key] = value;
-    return {
+    json object = {
         {"side", colourName(line.side)}, {"ply", line.ply}, {"text", line.text}, {"info", info}};
+    if (!line.source.empty()) object["source"] = line.source;
+    return object;
 }
 
 std::string gameObjectText(const MatchRecord& r, Clock::time_point now) {
@@ -93,6 +125,10 @@ std::string gameObjectText(const MatchRecord& r, Clock::time_point now) {
         {"canUndo", r.canUndo},
         {"reports", reports},
         {"record", {{"moveList", r.moveList}, {"sgf", r.sgf}}},
+        {"threads", {{"black", r.setup.threads[0]}, {"white", r.setup.threads[1]}}},
+        {"live", {{"black", liveObject(r.live[0])}, {"white", liveObject(r.live[1])}}},
+        {"hint", liveObject(r.studies[studyIndex(StudyKind::hint)])},
+        {"analysis", liveObject(r.studies[studyIndex(StudyKind::analysis)])},
     };
     std::string text = jsonText(object);
     text.pop_back(); // the closing brace: the lines follow

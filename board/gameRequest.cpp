@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <thread>
 
 namespace board {
 
@@ -65,14 +66,48 @@ std::string commandOf(const std::string& player, const std::vector<EngineSpec>& 
     return "";
 }
 
+json parsedBody(std::string_view text) {
+    return text.find_first_not_of(" \t\r\n") == std::string_view::npos
+               ? json::object()
+               : json::parse(text, nullptr, false);
+}
+
+// "threads": {"black": 4, "white": 1}, each side optional.
+std::optional<std::array<int, 2>> threadsField(const json& body, std::string& error) {
+    std::array<int, 2> threads{1, 1};
+    if (!body.contains("threads")) return threads;
+    const json& v = body["threads"];
+    const std::string why = "threads must be {\"black\": N, \"white\": N} with N from 1 to " +
+                            std::to_string(machineCores());
+    if (!v.is_object()) {
+        error = why;
+        return std::nullopt;
+    }
+    for (const auto& [key, value] : v.items()) {
+        if (key != "black" && key != "white") {
+            error = why;
+            return std::nullopt;
+        }
+        const auto n = integerField(v, key.c_str(), 1, machineCores(), 1, error);
+        if (!n) {
+            error = why;
+            return std::nullopt;
+        }
+        threads[key == "black" ? 0 : 1] = *n;
+    }
+    return threads;
+}
+
 } // namespace
+
+int machineCores() {
+    return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
 
 std::optional<GameRequest> parseGameRequest(std::string_view text,
                                             const std::vector<EngineSpec>& engines, int toleranceMs,
                                             std::string& error) {
-    json body = text.find_first_not_of(" \t\r\n") == std::string_view::npos
-                    ? json::object()
-                    : json::parse(text, nullptr, false);
+    json body = parsedBody(text);
     if (!body.is_object()) {
         error = "the body must be a JSON object";
         return std::nullopt;
@@ -100,6 +135,8 @@ std::optional<GameRequest> parseGameRequest(std::string_view text,
     if (!black) return std::nullopt;
     const auto white = playerField(body, "white", firstEngine, engines, error);
     if (!white) return std::nullopt;
+    const auto threads = threadsField(body, error);
+    if (!threads) return std::nullopt;
 
     std::vector<Move> moves;
     bool recordWithoutSize = false;
@@ -149,7 +186,52 @@ std::optional<GameRequest> parseGameRequest(std::string_view text,
     setup.matchMs = *matchMs;
     setup.players = {*black, *white};
     setup.commands = {commandOf(*black, engines), commandOf(*white, engines)};
+    setup.threads = *threads;
     setup.toleranceMs = toleranceMs;
+    return request;
+}
+
+std::optional<StudyRequest> parseStudyRequest(std::string_view text, StudyKind kind,
+                                              const std::vector<EngineSpec>& engines,
+                                              const std::string& defaultEngine, int defaultMs,
+                                              std::string& error) {
+    const json body = parsedBody(text);
+    if (!body.is_object()) {
+        error = "the body must be a JSON object";
+        return std::nullopt;
+    }
+    StudyRequest request;
+    if (body.contains("engine")) {
+        const json& v = body["engine"];
+        if (v.is_string()) request.engine = v.get<std::string>();
+        request.command = commandOf(request.engine, engines);
+        if (request.command.empty()) {
+            std::string known;
+            for (const EngineSpec& e : engines)
+                known += (known.empty() ? "\"" : ", \"") + e.name + "\"";
+            error = "engine must be one of " + known;
+            return std::nullopt;
+        }
+    } else {
+        request.engine = defaultEngine;
+        request.command = commandOf(defaultEngine, engines);
+        if (request.command.empty()) {
+            error = "the board has no engine";
+            return std::nullopt;
+        }
+    }
+    // A hint is always of the position now: its ply is not read.
+    const auto ply = kind == StudyKind::analysis
+                         ? integerField(body, "ply", 0, MAX_SIZE * MAX_SIZE, -1, error)
+                         : std::optional<int>(-1);
+    if (!ply) return std::nullopt;
+    const auto ms = integerField(body, "ms", 0, MAX_TURN_MS, defaultMs, error);
+    if (!ms) return std::nullopt;
+    const auto threads = integerField(body, "threads", 1, machineCores(), 1, error);
+    if (!threads) return std::nullopt;
+    request.ply = *ply;
+    request.ms = *ms;
+    request.threads = *threads;
     return request;
 }
 

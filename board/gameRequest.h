@@ -1,5 +1,6 @@
-// Reading the bodies of the API's requests: a new game (POST /api/games) and a move. Every
-// malformed value is refused with a sentence saying why. The server calls these.
+// Reading the bodies of the API's requests: a new game (POST /api/games), a move, a hint and
+// an analysis. Every malformed value is refused with a sentence saying why. The server calls
+// these.
 #pragma once
 #include "board/game.h"
 #include "board/match.h"
@@ -16,6 +17,9 @@ constexpr int DEFAULT_TURN_MS = 5000;
 constexpr int MAX_TURN_MS = 24 * 3600 * 1000;
 constexpr int MAX_MATCH_MS = 24 * 3600 * 1000; // one day
 
+// The machine's processor count, the most threads an engine may be given (at least 1).
+int machineCores();
+
 struct GameRequest {
     MatchSetup setup;
     Game game; // the imported moves already played
@@ -26,6 +30,15 @@ struct GameRequest {
 std::optional<GameRequest> parseGameRequest(std::string_view body,
                                             const std::vector<EngineSpec>& engines, int toleranceMs,
                                             std::string& error);
+
+// The hint or analysis a body {"engine": NAME, "ply": N, "ms": 3000, "threads": 1} asks for
+// (ply only for an analysis: -1 when not given, for all the moves); every field optional,
+// ms defaulting to `defaultMs`, the engine to `defaultEngine`. Nothing with `error` when
+// the body is malformed.
+std::optional<StudyRequest> parseStudyRequest(std::string_view body, StudyKind kind,
+                                              const std::vector<EngineSpec>& engines,
+                                              const std::string& defaultEngine, int defaultMs,
+                                              std::string& error);
 
 // The cell of a {"x":7,"y":7} body, or nothing with `error`.
 std::optional<Move> parseMoveRequest(std::string_view body, std::string& error);

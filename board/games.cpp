@@ -14,12 +14,20 @@ Games::~Games() {
     closeAll();
 }
 
-int Games::engineGames(const Table& table, const Match* except) {
+int Games::engineUnits(const Table& table) {
     int count = 0;
-    for (const auto& [id, match] : table.games)
-        if (match.get() != except && match->enginesRunning()) ++count;
+    for (const auto& [id, match] : table.games) count += match->engineUnits();
     return count;
 }
+
+namespace {
+
+std::string limitSentence() {
+    return "the board already runs " + std::to_string(MAX_ENGINE_GAMES) +
+           " games with engines (hints and analyses included); finish or close one first";
+}
+
+} // namespace
 
 std::shared_ptr<Match> Games::create(GameRequest request, std::string& error) {
     std::lock_guard lock(table_->mutex);
@@ -33,9 +41,8 @@ std::shared_ptr<Match> Games::create(GameRequest request, std::string& error) {
     }
     const bool needsEngine = !isOver(request.game) && (request.setup.players[0] != PERSON ||
                                                        request.setup.players[1] != PERSON);
-    if (needsEngine && engineGames(*table_, nullptr) >= MAX_ENGINE_GAMES) {
-        error = "the board already runs " + std::to_string(MAX_ENGINE_GAMES) +
-                " games with engines; finish or close one first";
+    if (needsEngine && engineUnits(*table_) >= MAX_ENGINE_GAMES) {
+        error = limitSentence();
         return nullptr;
     }
     const std::string id = std::to_string(table_->nextId++);
@@ -56,11 +63,18 @@ std::shared_ptr<Match> Games::find(const std::string& id) {
 
 Match::Outcome Games::undo(const std::shared_ptr<Match>& match, bool& limited) {
     std::lock_guard lock(table_->mutex);
-    limited = match->undoStartsEngines() && engineGames(*table_, match.get()) >= MAX_ENGINE_GAMES;
-    if (limited)
-        return {503, "the board already runs " + std::to_string(MAX_ENGINE_GAMES) +
-                         " games with engines; finish or close one first"};
+    limited = match->undoStartsEngines() &&
+              engineUnits(*table_) - (match->enginesRunning() ? 1 : 0) >= MAX_ENGINE_GAMES;
+    if (limited) return {503, limitSentence()};
     return match->undo();
+}
+
+Match::Outcome Games::study(const std::shared_ptr<Match>& match, StudyKind kind,
+                            StudyRequest request) {
+    std::lock_guard lock(table_->mutex);
+    if (engineUnits(*table_) - (match->studyRunning(kind) ? 1 : 0) >= MAX_ENGINE_GAMES)
+        return {503, limitSentence()};
+    return match->startStudy(kind, std::move(request));
 }
 
 bool Games::close(const std::string& id) {

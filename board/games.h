@@ -1,6 +1,7 @@
 // The table of the games the board runs, by id: creation within the limit of games with
-// running engines, lookup, closing (on request, when untouched for the idle timeout, and all
-// at shutdown). The server owns the one table.
+// running engines (a hint or an analysis process counts as one such game), lookup, closing
+// (on request, when untouched for the idle timeout, and all at shutdown). The server owns the
+// one table.
 #pragma once
 #include "board/gameRequest.h"
 #include "board/match.h"
@@ -13,7 +14,7 @@
 
 namespace board {
 
-constexpr int MAX_ENGINE_GAMES = 8;     // games with running engines at once
+constexpr int MAX_ENGINE_GAMES = 8;     // games with running engines, hints and analyses at once
 constexpr std::size_t MAX_GAMES = 1000; // games held at once, finished ones included
 
 class Games {
@@ -28,6 +29,9 @@ class Games {
     std::shared_ptr<Match> find(const std::string& id);
     // Undo on the game, refused with `limited` when it would start engines beyond the limit.
     Match::Outcome undo(const std::shared_ptr<Match>& match, bool& limited);
+    // A hint or analysis on the game, refused with 503 beyond the limit (the one it replaces
+    // does not count).
+    Match::Outcome study(const std::shared_ptr<Match>& match, StudyKind kind, StudyRequest request);
     bool close(const std::string& id);
     // Closes every game and refuses new ones from then on.
     void closeAll();
@@ -42,7 +46,7 @@ class Games {
     };
     static void armIdleCheck(const std::shared_ptr<Table>& table, const std::string& id,
                              Clock::time_point when);
-    static int engineGames(const Table& table, const Match* except);
+    static int engineUnits(const Table& table);
 
     std::shared_ptr<Table> table_;
 };

@@ -79,6 +79,33 @@ void Match::changed() {
     changed_.notify_all();
 }
 
+// A change of a search's live state alone. It wakes the streams at most once per
+// LIVE_EVENT_INTERVAL (a timer brings the newest marks when it comes), and each stream sends
+// such changes at most as often, so that an engine writing thousands of marks a second costs
+// a few dozen state events.
+void Match::liveChanged(LiveChange change) {
+    if (change == LiveChange::none) return;
+    ++liveVersion_;
+    const Clock::time_point now = Clock::now();
+    lastLiveChange_ = now;
+    if (now - lastLiveWake_ >= LIVE_EVENT_INTERVAL) {
+        lastLiveWake_ = now;
+        changed_.notify_all();
+        return;
+    }
+    if (liveWakeArmed_) return;
+    liveWakeArmed_ = true;
+    std::weak_ptr<Match> self = weak_from_this();
+    runAt(lastLiveWake_ + LIVE_EVENT_INTERVAL, [self] {
+        auto m = self.lock();
+        if (!m) return;
+        std::lock_guard lock(m->mutex_);
+        m->liveWakeArmed_ = false;
+        m->lastLiveWake_ = Clock::now();
+        m->changed_.notify_all();
+    });
+}
+
 void Match::startEngine(Colour c) {
     if (closed_ || isOver(record_.game)) return;
     EngineSlot& s = slots_[sideIndex(c)];
@@ -114,6 +141,18 @@ void Match::endEngines() {
         s.known = -1;
         ++s.generation;
     }
+    for (auto& live : record_.live)
+        if (live) live->running = false;
+}
+
+// The INFO lines every engine the board starts gets after its OK, show_detail last.
+void Match::sendSettings(EngineProcess& process, int turnMs, int threads) {
+    process.send("INFO timeout_turn " + std::to_string(turnMs));
+    process.send("INFO timeout_match " + std::to_string(record_.setup.matchMs));
+    process.send("INFO max_memory " + std::to_string(MAX_MEMORY_INFO));
+    process.send("INFO rule " + std::to_string(protocolRuleValue(record_.game.rule)));
+    process.send("INFO thread_num " + std::to_string(threads));
+    process.send("INFO show_detail " + std::to_string(SHOW_DETAIL_INFO));
 }
 
 // The side to move starts its move: an engine is asked (once it has answered START), a
@@ -121,6 +160,7 @@ void Match::endEngines() {
 void Match::beginTurn() {
     ++turnSeq_;
     record_.turnStart = Clock::now();
+    cancelStudy(StudyKind::hint); // a hint is of the turn it was asked on
     if (closed_) return;
     if (isOver(record_.game)) {
         endEngines();
@@ -143,6 +183,11 @@ void Match::askEngine(Colour c) {
     s.phase = Phase::thinking;
     s.turnReport.reset();
     record_.turnStart = Clock::now();
+    LiveSearch& live = record_.live[sideIndex(c)].emplace();
+    live.engine = record_.setup.players[sideIndex(c)];
+    live.size = record_.game.size;
+    live.ply = static_cast<int>(record_.game.moves.size());
+    live.side = c;
     long long limit = record_.setup.turnMs;
     if (clockRuns()) {
         limit = std::min(limit, std::max(0LL, record_.clocks[sideIndex(c)]));
@@ -231,25 +276,25 @@ void Match::engineLine(Colour c, std::uint64_t generation, std::string text, std
         std::string note = "(";
         note += std::to_string(dropped);
         note += " lines not kept: the engine wrote too fast)";
-        keepLine({c, ply, std::move(note), {}, ""});
+        keepLine({c, ply, std::move(note), {}, "", ""});
     }
     const LineKind kind = lineKind(text);
-    EngineLine line{c, ply, text, lineInfo(text), ""};
+    EngineLine line{c, ply, text, lineInfo(text), "", ""};
     EngineSlot& s = slots_[sideIndex(c)];
     const bool current = generation == s.generation;
-    if (current && s.phase == Phase::thinking && kind == LineKind::message)
+    if (current && s.phase == Phase::thinking && kind == LineKind::message) {
         if (auto report = reportFromInfo(line.info)) s.turnReport = report;
+        if (auto& live = record_.live[sideIndex(c)]) liveChanged(applyLine(*live, text, line.info));
+    }
+    // Realtime marks live in the search state; kept as lines they would flood the log.
+    if (kind == LineKind::message && parseRealtime(text)) return;
     keepLine(std::move(line));
     changed_.notify_all();
     if (!current) return;
 
     if (s.phase == Phase::starting) {
         if (kind == LineKind::ok) {
-            const MatchSetup& setup = record_.setup;
-            s.process->send("INFO timeout_turn " + std::to_string(setup.turnMs));
-            s.process->send("INFO timeout_match " + std::to_string(setup.matchMs));
-            s.process->send("INFO max_memory " + std::to_string(MAX_MEMORY_INFO));
-            s.process->send("INFO rule " + std::to_string(protocolRuleValue(record_.game.rule)));
+            sendSettings(*s.process, record_.setup.turnMs, record_.setup.threads[sideIndex(c)]);
             s.phase = Phase::ready;
             s.known = 0; // START empties the engine's record
             if (!isOver(record_.game) && toMove(record_.game) == c) askEngine(c);
@@ -268,6 +313,7 @@ void Match::engineLine(Colour c, std::uint64_t generation, std::string text, std
 void Match::engineMoved(Colour c, const std::string& text) {
     EngineSlot& s = slots_[sideIndex(c)];
     s.phase = Phase::ready;
+    if (auto& live = record_.live[sideIndex(c)]) live->running = false;
     const auto m = parseMoveLine(text);
     if (!m) {
         lose(c, sideName(c) + " answered " + engineWords(text) + ", which is not a move");
@@ -352,6 +398,11 @@ Match::Outcome Match::undo() {
         takeBack(g);
     }
     std::erase_if(record_.reports, [&](const Report& r) { return r.ply > static_cast<int>(keep); });
+    record_.live = {};
+    // An analysis goes on while its position stays in the game.
+    if (record_.studies[studyIndex(StudyKind::analysis)] &&
+        study(StudyKind::analysis).ply > static_cast<int>(keep))
+        cancelStudy(StudyKind::analysis);
     for (Colour c : {Colour::black, Colour::white}) {
         EngineSlot& s = slots_[sideIndex(c)];
         s.known = -1;
@@ -367,6 +418,8 @@ void Match::close() {
     if (closed_) return;
     closed_ = true;
     endEngines();
+    for (StudyKind k : {StudyKind::hint, StudyKind::analysis})
+        if (record_.studies[studyIndex(k)]) endStudy(k, "");
     changed_.notify_all();
 }
 
@@ -379,6 +432,22 @@ bool Match::enginesRunning() const {
     std::lock_guard lock(mutex_);
     return std::any_of(slots_.begin(), slots_.end(),
                        [](const EngineSlot& s) { return s.process != nullptr; });
+}
+
+bool Match::studyRunning(StudyKind kind) const {
+    std::lock_guard lock(mutex_);
+    return studySlots_[studyIndex(kind)].process != nullptr;
+}
+
+int Match::engineUnits() const {
+    std::lock_guard lock(mutex_);
+    int units = std::any_of(slots_.begin(), slots_.end(),
+                            [](const EngineSlot& s) { return s.process != nullptr; })
+                    ? 1
+                    : 0;
+    for (const StudySlot& s : studySlots_)
+        if (s.process) ++units;
+    return units;
 }
 
 bool Match::undoStartsEngines() const {
@@ -419,9 +488,18 @@ bool Match::nextEvents(StreamCursor& cursor, std::string& out, Clock::time_point
                                     LINE_EVENTS_PER_SECOND);
         cursor.refilled = now;
         const bool stateNews = cursor.stateVersion != stateVersion_;
+        const bool liveNews = cursor.liveVersion != liveVersion_;
+        if (liveNews && !cursor.livePending) {
+            cursor.livePending = true;
+            cursor.livePendingSince = now;
+        }
+        const Clock::time_point liveDue = liveDueTime(cursor);
         const bool lineNews = cursor.nextLine < nextLineSeq();
-        if (stateNews || (lineNews && cursor.lineTokens >= 1) || now >= until) break;
+        if (stateNews || (liveNews && now >= liveDue) || (lineNews && cursor.lineTokens >= 1) ||
+            now >= until)
+            break;
         Clock::time_point wake = until;
+        if (liveNews) wake = std::min(wake, liveDue);
         if (lineNews) // lines wait for the stream's next line event
             wake = std::min(wake, now + std::chrono::duration_cast<Clock::duration>(
                                             std::chrono::duration<double>((1 - cursor.lineTokens) /
@@ -441,7 +519,8 @@ bool Match::nextEvents(StreamCursor& cursor, std::string& out, Clock::time_point
             text += std::to_string(from - cursor.nextLine);
             text += " lines not sent)";
             const EngineLine marker{
-                last.side, static_cast<int>(record_.game.moves.size()), std::move(text), {}, ""};
+                last.side, static_cast<int>(record_.game.moves.size()), std::move(text), {}, "",
+                ""};
             out += "event: line\ndata: " + jsonText(lineObject(marker)) + "\n\n";
         }
         for (std::uint64_t seq = from; seq < end; ++seq)
@@ -449,11 +528,25 @@ bool Match::nextEvents(StreamCursor& cursor, std::string& out, Clock::time_point
         cursor.lineTokens -= static_cast<double>(std::min(pending, allowed));
         cursor.nextLine = end;
     }
-    if (cursor.stateVersion != stateVersion_) {
-        out += "event: state\ndata: " + board::gameObjectText(record_, Clock::now()) + "\n\n";
+    const Clock::time_point now = Clock::now();
+    const bool liveNews = cursor.liveVersion != liveVersion_;
+    if (cursor.stateVersion != stateVersion_ || (liveNews && now >= liveDueTime(cursor))) {
+        out += "event: state\ndata: " + board::gameObjectText(record_, now) + "\n\n";
         cursor.stateVersion = stateVersion_;
+        cursor.liveVersion = liveVersion_;
+        if (liveNews) cursor.liveSent = now;
+        cursor.livePending = false;
     }
     return true;
+}
+
+// Live changes go out once the engine has been quiet for LIVE_EVENT_SETTLE (the marks it
+// writes together, DONE and BEST, go out together), or once they have waited
+// LIVE_EVENT_INTERVAL under a flood; never sooner than LIVE_EVENT_INTERVAL after the last ones.
+Clock::time_point Match::liveDueTime(const StreamCursor& cursor) const {
+    return std::max(cursor.liveSent + LIVE_EVENT_INTERVAL,
+                    std::min(lastLiveChange_ + LIVE_EVENT_SETTLE,
+                             cursor.livePendingSince + LIVE_EVENT_INTERVAL));
 }
 
 } // namespace board

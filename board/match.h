@@ -1,12 +1,15 @@
 // One game the board runs, and the driving of its engines as a tournament manager does it:
 // START and the INFO lines, BEGIN / TURN / BOARD...DONE, the turn limit and match clocks, a
 // loss for an engine that breaks the rules or the protocol, END when the game is over or
-// closed. The game table creates one Match per game; HTTP handlers, the engines' reader threads
-// and the timer thread call it, every call under the match's one lock.
+// closed; beside them a hint and an analysis, each in an engine process of its own, and the
+// live search state of every thinking engine. The game table creates one Match per game; HTTP
+// handlers, the engines' reader threads and the timer thread call it, every call under the
+// match's one lock.
 #pragma once
 #include "board/engineLine.h"
 #include "board/engineProcess.h"
 #include "board/game.h"
+#include "board/liveSearch.h"
 #include "board/timers.h"
 
 #include <array>
@@ -30,12 +33,37 @@ constexpr const char* PERSON = "person";
 // cannot swamp a page.
 constexpr double LINE_EVENT_BURST = 200;
 constexpr double LINE_EVENTS_PER_SECOND = 50;
+// A state change that only moves a search's live state (marks, figures) goes out to a stream
+// once the engine has been quiet for LIVE_EVENT_SETTLE, and never sooner than this interval
+// after the last such state, so that a flood of marks reaches a page coalesced to the newest.
+constexpr auto LIVE_EVENT_INTERVAL = std::chrono::milliseconds(25);
+constexpr auto LIVE_EVENT_SETTLE = std::chrono::milliseconds(2); // the end of a burst of marks
+constexpr int SHOW_DETAIL_INFO = 3; // INFO show_detail: realtime marks and iteration lines
+constexpr int UNTIL_STOPPED_TURN_MS = 24 * 3600 * 1000; // a hint or analysis of ms 0
+constexpr auto STOP_GRACE = std::chrono::seconds(2);    // from YXSTOP to the kill
+
+enum class StudyKind { hint, analysis };
+constexpr int STUDY_KINDS = 2;
+constexpr int studyIndex(StudyKind k) {
+    return k == StudyKind::hint ? 0 : 1;
+}
+const char* studyName(StudyKind k); // "hint" | "analysis"
+
+// A hint or an analysis asked for: which engine thinks on the position after the first `ply`
+// moves, for how long (0: until stopped) and with how many threads.
+struct StudyRequest {
+    std::string engine, command;
+    int ply = 0;
+    int ms = 0;
+    int threads = 1;
+};
 
 struct MatchSetup {
     int turnMs = 5000;
     int matchMs = 0;                     // 0: no match clock
     std::array<std::string, 2> players;  // by colour: PERSON or an engine's name
     std::array<std::string, 2> commands; // the engine's command, empty for a person
+    std::array<int, 2> threads{1, 1};    // INFO thread_num, by colour
     int toleranceMs = 1000;              // added to the turn limit before a loss on time
 };
 
@@ -45,7 +73,8 @@ struct EngineLine {
     int ply = 0;
     std::string text;
     LineInfo info;
-    std::string json; // its line object as JSON text, written once when it came
+    std::string json;   // its line object as JSON text, written once when it came
+    std::string source; // "" for the game's engines, "hint" or "analysis"
 };
 
 // Everything the game object shows; the match keeps it current.
@@ -63,6 +92,8 @@ struct MatchRecord {
     std::uint64_t firstLineSeq = 0; // the sequence number of lines.front()
     std::vector<Report> reports;    // one per engine move that had one
     std::string moveList, sgf;
+    std::array<std::optional<LiveSearch>, 2> live;              // the game's engines, by colour
+    std::array<std::optional<LiveSearch>, STUDY_KINDS> studies; // the hint, the analysis
 };
 
 constexpr int sideIndex(Colour c) {
@@ -86,11 +117,23 @@ class Match : public std::enable_shared_from_this<Match> {
     Outcome playPersonMove(Move m);
     // Takes back the last move of a person and every move after it.
     Outcome undo();
+    // Starts a hint (on a person's turn) or an analysis, replacing the one of that kind;
+    // 202, or 400 / 409 with `error`.
+    Outcome startStudy(StudyKind kind, StudyRequest request);
+    // YXSTOP to a thinking hint or analysis; it is killed if it has not answered STOP_GRACE later.
+    void stopStudy(StudyKind kind);
     // Ends the engines; the event streams end too.
     void close();
 
     bool closed() const;
-    bool enginesRunning() const;
+    // The engine of the game (black's when both are), "" between persons; the turn time.
+    std::string gameEngine() const;
+    int turnMs() const;
+    bool enginesRunning() const; // the game's own engines
+    bool studyRunning(StudyKind kind) const;
+    // The engine processes this game counts in the board's limit: one for its own engines,
+    // one for each hint or analysis process.
+    int engineUnits() const;
     // True when an undo now would start engines again (they were ended with the game).
     bool undoStartsEngines() const;
 
@@ -105,6 +148,10 @@ class Match : public std::enable_shared_from_this<Match> {
         std::uint64_t nextLine = 0;
         double lineTokens = LINE_EVENT_BURST; // line events this stream may send now
         Clock::time_point refilled = Clock::now();
+        std::uint64_t liveVersion = 0;
+        Clock::time_point liveSent{}; // when a state last went out with live changes
+        bool livePending = false;     // live changes wait to go out, seen first at:
+        Clock::time_point livePendingSince{};
     };
     StreamCursor newStreamCursor() const; // the state is due, lines from now on
     // Waits until there is news for `cursor` or `until` comes, then appends the events in
@@ -112,13 +159,20 @@ class Match : public std::enable_shared_from_this<Match> {
     bool nextEvents(StreamCursor& cursor, std::string& out, Clock::time_point until);
 
   private:
-    enum class Phase { none, starting, ready, thinking };
+    enum class Phase { none, starting, ready, thinking, stopping };
     struct EngineSlot {
         std::unique_ptr<EngineProcess> process;
         Phase phase = Phase::none;
         int known = -1;                   // moves of the game the engine holds; -1: it needs BOARD
         std::uint64_t generation = 0;     // counts processes, so a stale callback is ignored
         std::optional<Report> turnReport; // the last report line of the move being computed
+    };
+    struct StudySlot {
+        std::unique_ptr<EngineProcess> process;
+        Phase phase = Phase::none;
+        std::uint64_t generation = 0;
+        StudyRequest request;
+        Game position; // the first request.ply moves of the game
     };
 
     bool isEngine(Colour c) const;
@@ -135,6 +189,21 @@ class Match : public std::enable_shared_from_this<Match> {
     void sendPosition(Colour c);
     void lose(Colour c, std::string reason);
     void changed();
+    void liveChanged(LiveChange change);
+    Clock::time_point liveDueTime(const StreamCursor& cursor) const;
+    void sendSettings(EngineProcess& process, int turnMs, int threads);
+
+    LiveSearch& study(StudyKind k) { return *record_.studies[studyIndex(k)]; }
+    void startStudyEngine(StudyKind k);
+    void sendStudyPosition(StudyKind k);
+    void endStudy(StudyKind k, std::string note);
+    void cancelStudy(StudyKind k);
+    void studyLine(StudyKind k, std::uint64_t generation, std::string text, std::size_t dropped);
+    void studyExited(StudyKind k, std::uint64_t generation, int waitStatus);
+    void studyStartTimedOut(StudyKind k, std::uint64_t generation);
+    void studyTimedOut(StudyKind k, std::uint64_t generation);
+    void stopTimedOut(StudyKind k, std::uint64_t generation);
+    void stopStudyLocked(StudyKind k);
 
     void engineLine(Colour c, std::uint64_t generation, std::string text, std::size_t dropped);
     void keepLine(EngineLine line);
@@ -147,7 +216,12 @@ class Match : public std::enable_shared_from_this<Match> {
     std::condition_variable changed_;
     MatchRecord record_;
     std::array<EngineSlot, 2> slots_;
+    std::array<StudySlot, STUDY_KINDS> studySlots_;
     std::uint64_t stateVersion_ = 1;
+    std::uint64_t liveVersion_ = 0; // changes of the live search states alone
+    Clock::time_point lastLiveChange_;
+    Clock::time_point lastLiveWake_; // when live changes last woke the streams
+    bool liveWakeArmed_ = false;     // a timer will wake them for the newest marks
     std::uint64_t turnSeq_ = 0;
     bool closed_ = false;
     Clock::time_point lastTouched_;

@@ -164,7 +164,7 @@ void Server::addRoutes() {
     http.Get("/api/engines", [this](const httplib::Request&, httplib::Response& res) {
         nlohmann::json names = nlohmann::json::array();
         for (const EngineSpec& e : options_.engines) names.push_back(e.name);
-        answer(res, 200, {{"engines", names}});
+        answer(res, 200, {{"engines", names}, {"cores", machineCores()}});
     });
 
     http.Get(R"(/api/games/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
@@ -211,6 +211,37 @@ void Server::addRoutes() {
         if (outcome.status != 200) return answerError(res, outcome.status, outcome.error);
         answerGame(res, 200, *match);
     });
+
+    // A hint (POST, DELETE stops it) and an analysis (POST, DELETE stops it).
+    for (StudyKind kind : {StudyKind::hint, StudyKind::analysis}) {
+        const std::string path = std::string(R"(/api/games/([^/]+)/)") + studyName(kind);
+        http.Post(path, [this, kind](const httplib::Request& req, httplib::Response& res,
+                                     const Reader& reader) {
+            std::string body, error;
+            if (!readBody(reader, res, body)) return;
+            auto match = games_.find(req.matches[1]);
+            if (!match)
+                return answerError(res, 404, "there is no game " + std::string(req.matches[1]));
+            std::string engine = match->gameEngine();
+            if (engine.empty() && !options_.engines.empty()) engine = options_.engines.front().name;
+            auto request =
+                parseStudyRequest(body, kind, options_.engines, engine, match->turnMs(), error);
+            if (!request) return answerError(res, 400, error);
+            const Match::Outcome outcome = games_.study(match, kind, std::move(*request));
+            if (outcome.status != 202) return answerError(res, outcome.status, outcome.error);
+            answerGame(res, 202, *match);
+        });
+        http.Delete(path, [this, kind](const httplib::Request& req, httplib::Response& res,
+                                       const Reader& reader) {
+            std::string body;
+            if (!readBody(reader, res, body)) return;
+            auto match = games_.find(req.matches[1]);
+            if (!match)
+                return answerError(res, 404, "there is no game " + std::string(req.matches[1]));
+            match->stopStudy(kind);
+            res.status = 204;
+        });
+    }
 
     http.Delete(R"(/api/games/([^/]+))", [this](const httplib::Request& req, httplib::Response& res,
                                                 const Reader& reader) {

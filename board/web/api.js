@@ -40,6 +40,13 @@ export const deleteGame = (id) => request('DELETE', `/api/games/${encodeURICompo
 export const playMove = (id, x, y) =>
   request('POST', `/api/games/${encodeURIComponent(id)}/moves`, { x, y });
 export const undoMove = (id) => request('POST', `/api/games/${encodeURIComponent(id)}/undo`);
+// settings: { engine, ms, threads }; the hint is of the position as it stands.
+export const askHint = (id, settings) =>
+  request('POST', `/api/games/${encodeURIComponent(id)}/hint`, settings);
+// settings: { engine, ply, ms (0: until stopped), threads }.
+export const startAnalysis = (id, settings) =>
+  request('POST', `/api/games/${encodeURIComponent(id)}/analysis`, settings);
+export const stopAnalysis = (id) => request('DELETE', `/api/games/${encodeURIComponent(id)}/analysis`);
 
 // Follows one game: onState(game, fresh) for every state event (`fresh` is true for the first
 // one after each (re)connection, which carries the whole history), onLine(line) for every engine

@@ -1,8 +1,11 @@
 // Draws the board as SVG: grid, star points, edge coordinates, stones with their move numbers,
-// the last move, the winning line and black's forbidden cells. One transparent circle per
+// the last move, the winning line and black's forbidden cells, and (through boardMarks.js) an
+// engine's search marks, which are drawn apart from the stones. One transparent circle per
 // intersection (data-x, data-y: protocol coordinates) takes the clicks; with the keyboard, the
 // arrow keys move a cursor and Enter or Space plays there. It draws what it is given and knows
 // no rules.
+
+import { drawMarks } from './boardMarks.js';
 
 const SVG_NS = 'http://www.w3.org/2000/svg';
 const CELL = 40;
@@ -119,7 +122,8 @@ const STEPS = { ArrowLeft: [-1, 0], ArrowRight: [1, 0], ArrowUp: [0, -1], ArrowD
 export function createBoardView(container, { onPoint }) {
   let size = 0;
   let root = null;
-  let layers = null; // forbidden marks, stones, overlay (winning line, pointer stone), points
+  let layers = null; // forbidden marks, stones, search marks, overlay (winning line, pointer stone), points
+  let marks = null; // the search marks drawn, kept to draw again when the board is rebuilt
   let points = [];
   const stones = new Map(); // "x,y" -> the stone's <g>
   let playable = false; // a click now plays a stone
@@ -146,6 +150,7 @@ export function createBoardView(container, { onPoint }) {
     layers = {
       forbidden: svg('g', { class: 'forbidden-layer', 'aria-hidden': 'true' }, root),
       stones: svg('g', { class: 'stones' }, root),
+      marks: svg('g', { class: 'marks', 'aria-hidden': 'true' }, root),
       overlay: svg('g', { class: 'overlay', 'aria-hidden': 'true' }, root),
       points: svg('g', { class: 'points' }, root),
     };
@@ -285,7 +290,15 @@ export function createBoardView(container, { onPoint }) {
     renderPoints(shown, renderForbidden(view.forbidden));
     describeCursor();
     showGhost();
+    renderMarks(marks);
   }
 
-  return { render };
+  // next: the marks boardMarks.js draws, or null for none; cells with a stone get no mark.
+  function renderMarks(next) {
+    marks = next;
+    if (!layers) return;
+    drawMarks(layers.marks, marks, { at, size, taken: (x, y) => stones.has(keyOf(x, y)) });
+  }
+
+  return { render, renderMarks };
 }

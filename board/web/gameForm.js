@@ -1,8 +1,9 @@
 // The new-game form: size, rule, time per move, optional match time and, for each colour,
-// a person or one of the engines the server offers. It hands the settings to onStart and
-// also lends them to the record import.
+// a person or one of the engines the server offers, with the threads that engine may use
+// (1 up to the machine's cores). It hands the settings to onStart and also lends them to the
+// record import.
 
-export function createGameForm(form, { engines, onStart }) {
+export function createGameForm(form, { engines, cores = 1, onStart }) {
   const errorLine = form.querySelector('#form-error');
   for (const colour of ['black', 'white']) {
     const select = form.elements[colour];
@@ -17,11 +18,26 @@ export function createGameForm(form, { engines, onStart }) {
   form.elements.black.value = 'person';
   form.elements.white.value = engines[0] ?? 'person';
 
+  const threadsField = (colour) => form.elements[`${colour}Threads`];
+  // A person's side has no threads to choose.
+  function showThreads() {
+    for (const colour of ['black', 'white']) {
+      threadsField(colour).max = String(cores);
+      threadsField(colour).disabled = form.elements[colour].value === 'person';
+    }
+  }
+  showThreads();
+  form.addEventListener('change', showThreads);
+
   // The settings as the API takes them; null (and the field's own message) when a field is off.
   function settings() {
     if (!form.reportValidity()) return null;
     const turnMs = Math.round(Number(form.elements.turnSeconds.value) * 1000);
     const matchMs = Math.round(Number(form.elements.matchMinutes.value || 0) * 60000);
+    const threads = {};
+    for (const colour of ['black', 'white']) {
+      if (form.elements[colour].value !== 'person') threads[colour] = Number(threadsField(colour).value);
+    }
     return {
       size: Number(form.elements.size.value),
       rule: form.elements.rule.value,
@@ -29,6 +45,7 @@ export function createGameForm(form, { engines, onStart }) {
       matchMs,
       black: form.elements.black.value,
       white: form.elements.white.value,
+      threads,
     };
   }
 
@@ -70,6 +87,11 @@ export function createGameForm(form, { engines, onStart }) {
     }
     form.elements.turnSeconds.value = game.turnMs / 1000;
     form.elements.matchMinutes.value = game.matchMs / 60000;
+    for (const colour of ['black', 'white']) {
+      const threads = game.threads?.[colour];
+      if (Number.isInteger(threads)) threadsField(colour).value = String(Math.min(threads, cores));
+    }
+    showThreads();
   }
 
   return { settings, values, adopt };

@@ -2,7 +2,9 @@
 // the server pushes with the parts of the page, and sends the person's clicks. The server
 // judges everything; a refusal comes back as a sentence shown where the click was. The bare
 // address starts nothing: it shows an empty board until Start, or a click on the board, asks
-// the server for a game with the form's settings.
+// the server for a game with the form's settings. An engine's search (a hint, an analysis, the
+// game's engine thinking) is drawn on the board and in the thinking panel at most once a frame,
+// from the newest game object.
 
 import * as api from './api.js';
 import { createBoardView } from './boardView.js';
@@ -12,6 +14,10 @@ import { createEvalPlot } from './evalPlot.js';
 import { createClocks } from './clocks.js';
 import { createReview } from './review.js';
 import { createRecord } from './record.js';
+import { createSearchPanel } from './searchPanel.js';
+import { isVorlix } from './figures.js';
+import { searchMarks, shownSearch } from './searchView.js';
+import { createStudyControls } from './studyControls.js';
 
 const REFUSAL_MS = 4000;
 const RESYNC_MS = 1000;
@@ -36,6 +42,13 @@ let starting = false; // a click on the empty board is creating its game
 let emptySize = 15; // the size of the empty board shown before a game
 let leftGame = null; // the game shown before the address went back to no game
 let resyncTimer = null;
+let study = null; // the hint and analysis forms, once the engines are known
+let boardKey = ''; // what the board last drew, to leave it alone when only a search changed
+// The position the page last asked an analysis of, while the analysis follows the position
+// shown: set by Analyse, cleared by Stop or once it ends by itself. asking: a request for an
+// analysis is on its way; the next one waits for its answer.
+let analysisPly = null;
+let asking = false;
 
 const board = createBoardView($('#board'), { onPoint: clickPoint });
 const thinking = createThinking($('#thinking-summary'), $('#thinking-log'));
@@ -44,10 +57,14 @@ const clocks = createClocks($('#clocks'), $('#move-times'));
 const review = createReview($('#review'), {
   onChange(ply) {
     reviewPly = ply;
-    if (game) renderBoard();
+    if (!game) return;
+    renderBoard();
+    scheduleSearch();
+    followPosition();
   },
 });
 const record = createRecord(document, { onImport: importRecord });
+const searchPanel = createSearchPanel($('#search'), { onPvShown: scheduleSearch });
 
 const capital = (word) => word.charAt(0).toUpperCase() + word.slice(1);
 const isEngine = (player) => player !== 'person';
@@ -69,8 +86,8 @@ function statusText(g) {
 }
 
 function renderBoard() {
+  boardKey = drawnKey(game);
   const live = reviewPly === null;
-  const personToMove = game.status === 'playing' && !isEngine(game[game.toMove]) && !game.thinking;
   board.render({
     size: game.size,
     moves: live ? game.moves : game.moves.slice(0, reviewPly),
@@ -78,9 +95,88 @@ function renderBoard() {
     // Marks for a person's black stones; an engine playing black answers for its own fouls.
     forbidden: live && !isEngine(game.black) ? game.forbidden : [],
     showNumbers: numbersToggle.checked,
-    toPlay: live && personToMove ? game.toMove : null,
+    toPlay: live && personToMove(game) ? game.toMove : null,
   });
   clocks.highlight(live ? null : reviewPly);
+  updateStudy();
+}
+
+// What the board and the status line show of a game; realtime marks change none of it.
+function drawnKey(g) {
+  const last = g.moves[g.moves.length - 1] ?? [];
+  return [g.id, g.size, g.moves.length, last.join(','), g.status, g.toMove, g.thinking, g.canUndo,
+    g.winLine.length, g.forbidden.length, reviewPly, numbersToggle.checked].join('|');
+}
+
+const shownPly = () => reviewPly ?? game.moves.length;
+const personToMove = (g) => g.status === 'playing' && !isEngine(g[g.toMove]) && !g.thinking;
+
+// Marks and panel for the newest game object, drawn once in the next frame however many
+// objects (a flood of realtime marks) come before it.
+let searchPending = false;
+
+function scheduleSearch() {
+  if (searchPending) return;
+  searchPending = true;
+  requestAnimationFrame(drawSearch);
+}
+
+function drawSearch() {
+  searchPending = false;
+  const shown = game ? shownSearch(game, shownPly(), reviewPly !== null) : null;
+  board.renderMarks(searchMarks(shown, searchPanel.pvShown));
+  searchPanel.render(shown && { ...shown, vorlix: isVorlix(shown.engine) });
+}
+
+// The hint and analysis buttons for the game and position shown.
+function updateStudy() {
+  if (!study) return;
+  study.update({
+    game,
+    hintAllowed: reviewPly === null && personToMove(game),
+    hintRunning: Boolean(game.hint?.running && game.hint.ply === game.moves.length),
+    analysisRunning: Boolean(game.analysis?.running),
+  });
+}
+
+// While the analysis follows the position shown, a move or a step in review restarts it there
+// with the same engine. A position it cannot analyse (one that is over) stops it.
+async function followPosition() {
+  if (!game || analysisPly === null || asking) return;
+  const { analysis } = game;
+  if (analysis && analysis.ply === analysisPly && !analysis.running) {
+    analysisPly = null; // its time is up
+    return;
+  }
+  if (shownPly() === analysisPly) return;
+  const id = game.id;
+  const settings = study.analysisSettings();
+  try {
+    await analyse({ ...settings, engine: analysis?.engine ?? settings.engine });
+  } catch (error) {
+    analysisPly = null;
+    study.showError(error.message);
+    api.stopAnalysis(id).catch(() => {});
+    return;
+  }
+  if (game && game.id === id) followPosition();
+}
+
+// Asks for an analysis of the position shown, which it then follows.
+async function analyse(settings) {
+  const ply = shownPly();
+  const before = stateCount;
+  asking = true;
+  analysisPly = ply;
+  try {
+    const answer = await api.startAnalysis(game.id, { ...settings, ply });
+    if (answer && stateCount === before && answer.id === game.id) render(answer);
+  } catch (error) {
+    analysisPly = null;
+    throw error;
+  } finally {
+    asking = false;
+  }
 }
 
 // The board and the status line at once; the panels beside it after the next paint, so that
@@ -96,22 +192,37 @@ function renderPanels() {
   record.render(game);
 }
 
+function schedulePanels() {
+  if (panelsPending) return;
+  panelsPending = true;
+  requestAnimationFrame(() => setTimeout(renderPanels, 0));
+}
+
 function render(next, fresh = false) {
   const switched = !game || game.id !== next.id;
   game = next;
+  scheduleSearch();
+  if (switched) analysisPly = null;
+  // A change of the search alone (realtime marks) leaves the board and its status as they are.
+  if (!switched && !fresh && drawnKey(game) === boardKey) {
+    thinking.sync(game);
+    updateStudy();
+    followPosition();
+    schedulePanels();
+    return;
+  }
   layout.classList.remove('no-game');
+  $('#study').hidden = !study;
   review.update(game);
   renderBoard();
+  followPosition();
   statusLine.textContent = statusText(game);
   statusLine.dataset.state = game.status;
   statusLine.dataset.thinking = game.thinking ? 'yes' : 'no';
   undoButton.disabled = !game.canUndo;
   if (switched || fresh) thinking.reset(game);
   else thinking.sync(game);
-  if (!panelsPending) {
-    panelsPending = true;
-    requestAnimationFrame(() => setTimeout(renderPanels, 0));
-  }
+  schedulePanels();
   sayWhatStartCloses(game.status === 'playing' ? game : null);
   const players = `${game.black} (black) v ${game.white} (white)`;
   $('#game-title').textContent =
@@ -195,6 +306,9 @@ function showNoGame() {
     size: emptySize, moves: [], winLine: [], forbidden: [], showNumbers: false, toPlay: null,
   });
   undoButton.disabled = true;
+  analysisPly = null;
+  scheduleSearch();
+  $('#study').hidden = true;
   // The clocks, thinking and plot belong to a game; without one the new-game form takes their place.
   layout.classList.add('no-game');
   sayWhatStartCloses(leftGame?.status === 'playing' ? leftGame : null);
@@ -329,6 +443,31 @@ async function importRecord(text) {
 
 undoButton.addEventListener('click', () => send((id) => api.undoMove(id), undoButton));
 
+// A hint's or an analysis's answer: rendered unless a state event came meanwhile.
+async function ask(action) {
+  if (!game) return;
+  const before = stateCount;
+  const answer = await action(game.id);
+  if (answer && stateCount === before && answer.id === game.id) render(answer);
+}
+
+function startStudy(engines, cores) {
+  study = createStudyControls($('#study'), {
+    engines,
+    cores,
+    onHint: (settings) => ask((id) => api.askHint(id, settings)),
+    onAnalyse: (settings) => analyse(settings),
+    async onStop() {
+      analysisPly = null;
+      await ask((id) => api.stopAnalysis(id));
+    },
+  });
+  if (game) {
+    $('#study').hidden = false;
+    updateStudy();
+  }
+}
+
 numbersToggle.checked = localStorage.getItem(NUMBERS_KEY) === 'on';
 numbersToggle.addEventListener('change', () => {
   localStorage.setItem(NUMBERS_KEY, numbersToggle.checked ? 'on' : 'off');
@@ -339,13 +478,17 @@ window.addEventListener('hashchange', openFromAddress);
 
 async function main() {
   let engines = [];
+  let cores = 1;
   try {
-    engines = (await api.getEngines()).engines ?? [];
+    const answer = await api.getEngines();
+    engines = answer.engines ?? [];
+    cores = answer.cores ?? navigator.hardwareConcurrency ?? 1;
   } catch (error) {
     statusLine.textContent = `The board server does not answer: ${error.message}.`;
     return;
   }
-  form = createGameForm($('#new-game'), { engines, onStart: startGame });
+  form = createGameForm($('#new-game'), { engines, cores, onStart: startGame });
+  startStudy(engines, cores);
   // The empty board follows the size chosen for the game to come.
   $('#new-game').addEventListener('input', () => {
     if (!game && !location.hash.slice(1)) showNoGame();

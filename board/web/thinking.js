@@ -1,6 +1,9 @@
 // The engines' thinking as their lines arrive: for each engine the latest expected time,
 // depth, nodes, speed and evaluation, and below a log of every line in the engine's own words,
-// ERROR lines and plain messages (such as a forced-win announcement) set apart.
+// ERROR lines and plain messages (such as a forced-win announcement) set apart. Lines of a
+// hint's or an analysis's engine are logged with their source and kept out of the cards.
+
+import { formatEval, formatValue, isVorlix } from './figures.js';
 
 const LOG_LIMIT = 400;
 const FIELDS = [
@@ -18,15 +21,6 @@ const normalKey = (key) => key.toLowerCase().replace(/[\s_-]/g, '');
 const LEFT_OUT = /^\(\d+ lines not sent\)$/;
 const NOT_KEPT = /^\(\d+ lines not kept\b.*\)$/;
 
-function formatValue(key, value) {
-  const number = Number(value);
-  if ((key === 'nodes' || key === 'speed') && Number.isFinite(number)) {
-    const text = number >= 1e6 ? `${(number / 1e6).toFixed(2)} M` :
-      number >= 1e4 ? `${(number / 1e3).toFixed(1)} k` : String(number);
-    return key === 'speed' ? `${text}/s` : text;
-  }
-  return value;
-}
 
 function lineKind(line) {
   if (LEFT_OUT.test(line.text) || NOT_KEPT.test(line.text)) return 'left-out';
@@ -44,7 +38,7 @@ export function createThinking(summary, log) {
   let gap = false; // the stream left lines out: the next game object has them
   let changed = false; // the summary differs from the cards drawn
 
-  function figures(state) {
+  function figures(side, state) {
     const list = document.createElement('dl');
     for (const [key, label] of FIELDS) {
       const entry = state?.values[key];
@@ -52,7 +46,8 @@ export function createThinking(summary, log) {
       const term = document.createElement('dt');
       term.textContent = label;
       const detail = document.createElement('dd');
-      detail.textContent = formatValue(key, entry.value);
+      detail.textContent = key === 'evaluation'
+        ? formatEval(entry.value, isVorlix(names[side])) : formatValue(key, entry.value);
       detail.dataset.field = key;
       // Figures from an earlier search stay, dimmed, until the new one reports.
       if (entry.ply < state.ply) {
@@ -79,7 +74,7 @@ export function createThinking(summary, log) {
       title.append(label);
     }
     card.append(title);
-    const list = figures(state);
+    const list = figures(side, state);
     if (list.childElementCount) card.append(list);
     for (const kind of ['note', 'error']) {
       if (!state?.[kind]) continue;
@@ -112,6 +107,7 @@ export function createThinking(summary, log) {
   }
 
   function absorb(line) {
+    if (line.source) return;
     const state = (sides[line.side] ??= { values: {}, ply: line.ply, note: '', error: '' });
     if (line.ply !== state.ply) {
       // The engine thinks about a new move: its last words were about the previous one.
@@ -131,8 +127,9 @@ export function createThinking(summary, log) {
     item.className = `line ${line.side} ${lineKind(line)}`;
     const where = document.createElement('span');
     where.className = 'line-where';
-    where.textContent = `${line.side === 'black' ? 'B' : 'W'}${line.ply + 1}`;
-    where.title = `${line.side}, move ${line.ply + 1}`;
+    const source = line.source ? `${line.source[0].toUpperCase()}·` : '';
+    where.textContent = `${source}${line.side === 'black' ? 'B' : 'W'}${line.ply + 1}`;
+    where.title = `${line.source ? `${line.source}, ` : ''}${line.side}, move ${line.ply + 1}`;
     const text = document.createElement('span');
     text.className = 'line-text';
     text.textContent = line.text;

@@ -1,9 +1,11 @@
 #include "boardProcess.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <memory>
 #include <poll.h>
@@ -277,6 +279,29 @@ std::optional<json> EventListener::waitForLine(const std::function<bool(const js
 bool EventListener::waitForEnd(std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, timeout, [&] { return ended_; });
+}
+
+InputLog::InputLog() {
+    char name[] = "/tmp/vorlix-board-log-XXXXXX";
+    const int fd = mkstemp(name);
+    if (fd >= 0) close(fd);
+    path_ = name;
+}
+
+InputLog::~InputLog() {
+    std::remove(path_.c_str());
+}
+
+std::vector<std::string> InputLog::lines() const {
+    std::ifstream in(path_);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+bool InputLog::has(const std::string& line) const {
+    const auto all = lines();
+    return std::find(all.begin(), all.end(), line) != all.end();
 }
 
 bool gameOver(const json& g) {

@@ -1,6 +1,7 @@
 // The server tests' view of the board: a real vorlix-board process started with --port 0
 // (its port read from its first line), HTTP clients for it, its child processes as /proc
-// shows them, and a listener on a game's event stream that waits for states and lines.
+// shows them, a listener on a game's event stream that waits for states and lines, and the
+// file a stand-in engine logs its input to.
 #pragma once
 #include <chrono>
 #include <condition_variable>
@@ -88,6 +89,21 @@ class EventListener {
 
 // True when the process no longer runs (absent, or a zombie waiting for its parent).
 bool processGone(pid_t pid);
+
+// A file the stand-in logs its input to (--log=), removed at the end of the test.
+class InputLog {
+  public:
+    InputLog();
+    ~InputLog();
+    InputLog(const InputLog&) = delete;
+    InputLog& operator=(const InputLog&) = delete;
+    const std::string& path() const { return path_; }
+    std::vector<std::string> lines() const;
+    bool has(const std::string& line) const;
+
+  private:
+    std::string path_;
+};
 
 // Predicates on a game object.
 bool gameOver(const json& g);

@@ -10,32 +10,6 @@
 
 namespace {
 
-// A file the stand-in logs its input to, removed at the end of the test.
-class InputLog {
-  public:
-    InputLog() {
-        char name[] = "/tmp/vorlix-board-log-XXXXXX";
-        const int fd = mkstemp(name);
-        if (fd >= 0) close(fd);
-        path_ = name;
-    }
-    ~InputLog() { std::remove(path_.c_str()); }
-    const std::string& path() const { return path_; }
-    std::vector<std::string> lines() const {
-        std::ifstream in(path_);
-        std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
-    bool has(const std::string& line) const {
-        const auto all = lines();
-        return std::find(all.begin(), all.end(), line) != all.end();
-    }
-
-  private:
-    std::string path_;
-};
-
 std::function<bool(const json&)> hasLine(const std::string& text) {
     return [text](const json& l) { return l["text"] == text; };
 }
@@ -61,13 +35,10 @@ TEST(Match, PersonAgainstEngineSpeaksTheProtocol) {
         "nodes":1200,"speed":400000,"timeMs":3})"));
     ASSERT_EQ(board.post("/api/games/" + id + "/moves", R"({"x":8,"y":8})").first, 200);
     ASSERT_TRUE(events.waitForState(movesAtLeast(4)));
-    const std::vector<std::string> expected = {"START 15",
-                                               "INFO timeout_turn 2000",
-                                               "INFO timeout_match 0",
-                                               "INFO max_memory 0",
-                                               "INFO rule 4",
-                                               "TURN 7,7",
-                                               "TURN 8,8"};
+    const std::vector<std::string> expected = {
+        "START 15",    "INFO timeout_turn 2000", "INFO timeout_match 0", "INFO max_memory 0",
+        "INFO rule 4", "INFO thread_num 1",      "INFO show_detail 3",   "TURN 7,7",
+        "TURN 8,8"};
     EXPECT_EQ(log.lines(), expected);
 }
 
@@ -90,7 +61,8 @@ TEST(Match, EngineAsBlackBeginsAndTheGameEndsWithEnd) {
     EXPECT_TRUE(board.waitForNoChildren(5s));
     const auto lines = log.lines();
     EXPECT_EQ(lines[4], "INFO rule 1");
-    EXPECT_EQ(lines[5], "BEGIN");
+    EXPECT_EQ(lines[6], "INFO show_detail 3");
+    EXPECT_EQ(lines[7], "BEGIN");
     EXPECT_EQ(lines.back(), "END");
 }
 
@@ -147,12 +119,17 @@ TEST(Match, RenjuFoulByAnEngineLoses) {
     EXPECT_EQ((*g)["winner"], "white");
     EXPECT_EQ((*g)["reason"], "black loses by a foul: double three at 7,7");
     EXPECT_EQ((*g)["moves"].size(), 9u);
+    // The position with the foul stone does not replay, and is over.
+    const auto [status, refused] = board.post("/api/games/" + id + "/analysis", "{}");
+    EXPECT_EQ(status, 409);
+    EXPECT_EQ(refused["error"], "the position after 9 moves is over: black loses by a foul: "
+                                "double three at 7,7");
     EXPECT_EQ((*g)["moveMs"].size(), 9u);
     const auto lines = log.lines();
     const std::vector<std::string> position = {"BOARD", "5,7,1", "0,0,2", "6,7,1",   "0,2,2",
                                                "7,5,1", "0,4,2", "7,6,1", "14,14,2", "DONE"};
-    ASSERT_GE(lines.size(), 5 + position.size());
-    EXPECT_EQ(std::vector<std::string>(lines.begin() + 5, lines.begin() + 5 + position.size()),
+    ASSERT_GE(lines.size(), 7 + position.size());
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + 7, lines.begin() + 7 + position.size()),
               position);
 }
 

@@ -29,8 +29,9 @@ const char* DOUBLE_THREE_MOVES = "[[5,7],[0,0],[6,7],[0,2],[7,5],[0,4],[7,6],[14
 } // namespace
 
 TEST_F(ServerTest, ServesTheEnginesAndThePage) {
-    EXPECT_EQ(board.get("/api/engines").second,
-              json::parse(R"({"engines":["standin","other","slow"]})"));
+    const json engines = board.get("/api/engines").second;
+    EXPECT_EQ(engines["engines"], json::parse(R"(["standin","other","slow"])"));
+    EXPECT_GE(engines["cores"].get<int>(), 1);
     auto c = board.client();
     const auto index = c->Get("/");
     ASSERT_TRUE(index);

@@ -19,11 +19,20 @@
 //   --refuse-start       answer START with ERROR
 //   --ignore-end         keep running after END and after its input ends
 //   --log=FILE           append every line it receives to FILE
+//   --think[=MS]         think before each answer for MS (default: its INFO timeout_turn),
+//                        writing per iteration (every --step=MS, default 50) the realtime
+//                        lines (POS, DONE, LOST once, BEST, REFRESH), an INFO DEPTH line and
+//                        an iteration line with Depth, Evaluation, Nodes, Time, Speed, Best
+//                        and PV; YXSTOP makes it answer at once, END ends it
+//   --ignore-stop        with --think: YXSTOP changes nothing
+//   with --think --stamp, "MESSAGE best=NS" just before each REALTIME BEST (a new cell each
+//   iteration)
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <iostream>
+#include <poll.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -38,6 +47,9 @@ struct Script {
     int junkAt = 0, occupiedAt = 0, offboardAt = 0, crashAt = 0, exitAt = 0;
     int spam = 0;
     int longLine = 0;
+    bool think = false;
+    int thinkMs = 0, stepMs = 50;
+    bool ignoreStop = false;
     bool fork = false;
     bool report = false, stamp = false, refuseStart = false, ignoreEnd = false;
     std::string log;
@@ -58,11 +70,13 @@ const std::pair<const char*, int Script::*> NUMBER_OPTIONS[] = {
     {"--occupied", &Script::occupiedAt}, {"--offboard", &Script::offboardAt},
     {"--crash", &Script::crashAt},       {"--exit", &Script::exitAt},
     {"--spam", &Script::spam},           {"--long", &Script::longLine},
+    {"--think", &Script::thinkMs},       {"--step", &Script::stepMs},
 };
 const std::pair<const char*, bool Script::*> FLAG_OPTIONS[] = {
     {"--stride", &Script::stride},        {"--report", &Script::report},
     {"--stamp", &Script::stamp},          {"--refuse-start", &Script::refuseStart},
     {"--ignore-end", &Script::ignoreEnd}, {"--fork", &Script::fork},
+    {"--think", &Script::think},          {"--ignore-stop", &Script::ignoreStop},
 };
 
 Script parseArguments(int argc, char** argv) {
@@ -95,15 +109,50 @@ Script parseArguments(int argc, char** argv) {
     return s;
 }
 
+long long monotonicMs() {
+    return monotonicNs() / 1000000;
+}
+
+// Standard input read a line at a time, with a time limit, so that a thinking stand-in
+// still hears YXSTOP and END.
+class Input {
+  public:
+    enum Got { line, timeout, end };
+    Got next(std::string& out, int timeoutMs) {
+        for (;;) {
+            const std::size_t lf = pending_.find('\n');
+            if (lf != std::string::npos) {
+                out = pending_.substr(0, lf);
+                pending_.erase(0, lf + 1);
+                if (!out.empty() && out.back() == '\r') out.pop_back();
+                return line;
+            }
+            if (closed_) return end;
+            pollfd p{STDIN_FILENO, POLLIN, 0};
+            if (poll(&p, 1, timeoutMs) == 0) return timeout;
+            char buffer[4096];
+            const ssize_t n = read(STDIN_FILENO, buffer, sizeof buffer);
+            if (n <= 0) {
+                closed_ = true;
+                continue;
+            }
+            pending_.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+
+  private:
+    std::string pending_;
+    bool closed_ = false;
+};
+
 class StandIn {
   public:
     explicit StandIn(Script script) : s_(std::move(script)) {}
 
     void run() {
         std::string line;
-        while (std::getline(std::cin, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (!s_.log.empty()) std::ofstream(s_.log, std::ios::app) << line << "\n";
+        while (!ended_ && input_.next(line, -1) == Input::line) {
+            log(line);
             if (inBoard_) {
                 boardLine(line);
                 continue;
@@ -115,6 +164,10 @@ class StandIn {
     }
 
   private:
+    void log(const std::string& line) {
+        if (!s_.log.empty()) std::ofstream(s_.log, std::ios::app) << line << "\n";
+    }
+
     // False on END (unless told to ignore it).
     bool command(const std::string& line) {
         const std::string word = line.substr(0, line.find(' '));
@@ -135,10 +188,70 @@ class StandIn {
         } else if (word == "RESTART") {
             cells_.assign(cells_.size(), 0);
             say("OK");
+        } else if (word == "INFO") {
+            if (rest.starts_with("timeout_turn ")) turnMs_ = std::atoi(rest.c_str() + 13);
         } else if (word == "END") {
             return s_.ignoreEnd;
         }
         return true;
+    }
+
+    static std::string cellText(std::pair<int, int> c) {
+        return std::to_string(c.first) + "," + std::to_string(c.second);
+    }
+    static std::string pvWord(std::pair<int, int> c) {
+        return std::string(1, static_cast<char>('a' + c.first)) + std::to_string(c.second + 1);
+    }
+
+    // The empty cells after `from`, in row order, for the stand-in's made-up search.
+    std::vector<std::pair<int, int>> emptyCells(std::pair<int, int> from, std::size_t count) {
+        std::vector<std::pair<int, int>> cells;
+        const int n = size_ * size_;
+        for (int k = 1; k <= n && cells.size() < count; ++k) {
+            const int cell = (from.second * size_ + from.first + k) % n;
+            if (!cells_[static_cast<std::size_t>(cell)])
+                cells.push_back({cell % size_, cell / size_});
+        }
+        while (cells.size() < count) cells.push_back(from);
+        return cells;
+    }
+
+    // Writes iterations of a made-up search for m until the time is over or YXSTOP comes;
+    // false when END came (or the input ended) meanwhile.
+    bool think(std::pair<int, int> m) {
+        const int ms = s_.thinkMs > 0 ? s_.thinkMs : turnMs_;
+        const long long start = monotonicMs(), until = start + ms;
+        const auto others = emptyCells(m, 4); // others[0] is searched, [1] lost, [2..3] the PV
+        for (int depth = 1;; ++depth) {
+            const auto best = s_.stamp && depth % 2 == 0 ? others[0] : m;
+            say("MESSAGE REALTIME POS " + cellText(others[0]));
+            say("MESSAGE REALTIME DONE " + cellText(others[0]));
+            if (depth == 2) say("MESSAGE REALTIME LOST " + cellText(others[1]));
+            if (s_.stamp) say("MESSAGE best=" + std::to_string(monotonicNs()));
+            say("MESSAGE REALTIME BEST " + cellText(best));
+            say("INFO DEPTH " + std::to_string(depth));
+            const long long elapsed = std::max(1LL, monotonicMs() - start);
+            say("MESSAGE Depth=" + std::to_string(depth) + "-" + std::to_string(depth + 2) +
+                ", Evaluation=" + std::to_string(10 * depth) +
+                ", Nodes=" + std::to_string(1000 * depth) + ", Time=" + std::to_string(elapsed) +
+                "ms, Speed=" + std::to_string(1000 * depth * 1000 / elapsed) +
+                ", Best=" + cellText(best) + ", PV=" + pvWord(best) + " " + pvWord(others[2]) +
+                " " + pvWord(others[3]));
+            say("MESSAGE REALTIME REFRESH");
+            say("MESSAGE REALTIME POS " + cellText(m));
+            for (;;) {
+                const long long now = monotonicMs();
+                if (now >= until) return true;
+                std::string line;
+                const auto got = input_.next(
+                    line, static_cast<int>(std::min<long long>(until - now, s_.stepMs)));
+                if (got == Input::timeout) break;
+                if (got == Input::end) return false;
+                log(line);
+                if (line == "END") return false;
+                if (line == "YXSTOP" && !s_.ignoreStop) return true;
+            }
+        }
     }
 
     void boardLine(const std::string& line) {
@@ -192,6 +305,10 @@ class StandIn {
         if (requests_ == s_.offboardAt) m = {size_, 0};
         cells_[static_cast<std::size_t>(std::min(m.second, size_ - 1) * size_ +
                                         std::min(m.first, size_ - 1))] = 1;
+        if (s_.think && !think(m)) {
+            ended_ = true;
+            return;
+        }
         if (s_.stamp) say("MESSAGE sent=" + std::to_string(monotonicNs()));
         say(std::to_string(m.first) + "," + std::to_string(m.second));
     }
@@ -203,6 +320,9 @@ class StandIn {
     std::size_t next_ = 0;
     int requests_ = 0;
     bool inBoard_ = false;
+    bool ended_ = false;
+    int turnMs_ = 5000;
+    Input input_;
 };
 
 } // namespace

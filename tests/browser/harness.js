@@ -241,6 +241,18 @@ export async function playAsPerson(page, timeout = GAME_TIMEOUT_MS) {
   assert.fail('the game did not end in time');
 }
 
+// Waits until exactly `count` engine processes run under the board (a hint's or an analysis's
+// engine ends after its answer, or 2 s after a stop it ignored).
+export async function waitForEngines(board, count, timeout = 8000) {
+  const deadline = Date.now() + timeout;
+  let running = board.engines();
+  while (running.length !== count) {
+    assert.ok(Date.now() < deadline, `${running.length} engine processes run, ${count} expected`);
+    await until(50);
+    running = board.engines();
+  }
+}
+
 export function screenshotPath(name) {
   mkdirSync(SCREENSHOT_DIR, { recursive: true });
   return path.join(SCREENSHOT_DIR, name);

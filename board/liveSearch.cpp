@@ -1,0 +1,71 @@
+#include "board/liveSearch.h"
+
+#include <algorithm>
+
+namespace board {
+
+namespace {
+
+bool onBoard(const LiveSearch& live, Move m) {
+    return m.x >= 0 && m.y >= 0 && m.x < live.size && m.y < live.size;
+}
+
+LiveChange applyRealtime(LiveSearch& live, const Realtime& r) {
+    if (r.kind != RealtimeKind::refresh && !onBoard(live, r.cell)) return LiveChange::none;
+    switch (r.kind) {
+    case RealtimeKind::pos:
+        if (live.searching == r.cell) return LiveChange::none;
+        live.searching = r.cell;
+        return LiveChange::marks;
+    case RealtimeKind::done:
+        if (live.searching != r.cell) return LiveChange::none;
+        live.searching.reset();
+        return LiveChange::marks;
+    case RealtimeKind::best:
+        if (live.best == r.cell) return LiveChange::none;
+        live.best = r.cell;
+        return LiveChange::marks;
+    case RealtimeKind::lost:
+        if (live.lost.size() >= MAX_LOST_CELLS ||
+            std::find(live.lost.begin(), live.lost.end(), r.cell) != live.lost.end())
+            return LiveChange::none;
+        live.lost.push_back(r.cell);
+        return LiveChange::marks;
+    case RealtimeKind::refresh:
+        if (!live.searching) return LiveChange::none;
+        live.searching.reset();
+        return LiveChange::marks;
+    }
+    return LiveChange::none;
+}
+
+template <class T> void takeGiven(std::optional<T>& into, const std::optional<T>& given) {
+    if (given) into = given;
+}
+
+} // namespace
+
+LiveChange applyLine(LiveSearch& live, std::string_view text, const LineInfo& info) {
+    if (const auto r = parseRealtime(text)) return applyRealtime(live, *r);
+    auto report = reportFromInfo(info);
+    if (!report) return LiveChange::none;
+    if (report->best && !onBoard(live, *report->best)) report->best.reset();
+    const auto off = std::find_if(report->pv.begin(), report->pv.end(),
+                                  [&](Move m) { return !onBoard(live, m); });
+    report->pv.erase(off, report->pv.end());
+    // A line may leave keys out: the figures it does not give stay as they were.
+    Report& f = live.figures;
+    takeGiven(f.eval, report->eval);
+    takeGiven(f.nodes, report->nodes);
+    takeGiven(f.speed, report->speed);
+    takeGiven(f.timeMs, report->timeMs);
+    takeGiven(f.best, report->best);
+    if (!report->depth.empty()) f.depth = report->depth;
+    if (!report->pv.empty()) f.pv = report->pv;
+    if (report->best) live.best = report->best;
+    live.iterations.push_back(*report);
+    if (live.iterations.size() > MAX_ITERATIONS_SHOWN) live.iterations.pop_front();
+    return LiveChange::iteration;
+}
+
+} // namespace board

@@ -1,0 +1,43 @@
+// What one thinking engine shows of its search (a game's side, a hint or an analysis), read
+// from its lines: its best move now, the root move it searches, the moves found lost, the
+// figures and principal variation of its last iteration, and its last iterations. The match
+// keeps one per search and feeds it each line; the game object shows it.
+#pragma once
+#include "board/engineLine.h"
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace board {
+
+constexpr std::size_t MAX_ITERATIONS_SHOWN = 50; // the newest iteration lines kept
+constexpr std::size_t MAX_LOST_CELLS = MAX_SIZE * MAX_SIZE;
+
+struct LiveSearch {
+    std::string engine;
+    int size = MAX_SIZE;           // of the board: cells beyond it are not shown
+    int ply = 0;                   // stones in the position searched
+    Colour side = Colour::black;   // the colour to move there, the engine's
+    bool running = true;           // the engine is thinking
+    std::optional<Move> best;      // REALTIME BEST, an iteration's Best=, then its answer
+    std::optional<Move> searching; // the last REALTIME POS not yet DONE
+    std::vector<Move> lost;        // REALTIME LOST cells
+    Report figures;                // each figure as the last line that gave it
+    std::deque<Report> iterations; // the last MAX_ITERATIONS_SHOWN report lines
+    std::string note;              // why it ended, when that is worth a sentence
+};
+
+enum class LiveChange {
+    none,
+    marks,    // a realtime mark moved
+    iteration // a report line: figures, best move and PV
+};
+
+// Reads one line the engine wrote (its key=value pairs in `info`) into `live`. Cells off
+// the board are left out (a PV is cut before the first one).
+LiveChange applyLine(LiveSearch& live, std::string_view text, const LineInfo& info);
+
+} // namespace board

@@ -1,0 +1,62 @@
+// Which engine search the page shows for a game and the position on the board, and how: the
+// marks boardMarks.js draws and the view the search card renders. Plain functions of the game
+// object; main.js calls them once a frame.
+
+import { cellName } from './boardView.js';
+import { formatEval, isVorlix } from './figures.js';
+
+const colourAt = (ply) => (ply % 2 === 0 ? 'black' : 'white');
+const cell = (point) => (point ? [point.x, point.y] : null);
+
+// The search for the position after `ply` moves (reviewing: true when that is a position of
+// review, not the game as it stands): an analysis of it, else a hint on the live position,
+// else the game's engine thinking there. null when there is none.
+export function shownSearch(game, ply, reviewing) {
+  const { analysis, hint } = game;
+  if (analysis && analysis.ply === ply) {
+    const colour = analysis.side ?? colourAt(ply);
+    return {
+      kind: 'analysis', search: analysis, colour, engine: analysis.engine,
+      key: `a|${game.id}|${analysis.engine}|${ply}`,
+      title: `Analysis: ${analysis.engine}, ${colour} to move after ${ply} ${ply === 1 ? 'move' : 'moves'}`,
+      state: analysis.running ? 'thinking…' : 'ended',
+    };
+  }
+  if (reviewing) return null;
+  if (hint && hint.ply === ply && game.status === 'playing') {
+    const best = hint.best ? ` ${cellName(hint.best.x, hint.best.y)}` : '';
+    return {
+      kind: 'hint', search: hint, colour: hint.side ?? colourAt(ply), engine: hint.engine,
+      key: `h|${game.id}|${hint.engine}|${ply}`,
+      title: `Hint: ${hint.engine}`,
+      state: hint.running ? 'thinking…' : hint.best ? `suggests${best}: click it to play` : 'no suggestion',
+    };
+  }
+  const side = game.thinking;
+  const live = side ? game.live?.[side] : null;
+  if (!live) return null;
+  return {
+    kind: 'live', search: { running: true, ...live }, colour: side, engine: game[side],
+    key: `l|${game.id}|${side}|${ply}`, title: `${game[side]} (${side})`, state: 'thinking…',
+  };
+}
+
+// The marks of a shown search; the variation only when asked for. A finished hint is the
+// suggestion, labelled with its evaluation and depth.
+export function searchMarks(shown, withPv) {
+  if (!shown) return null;
+  const { search } = shown;
+  const done = !search.running;
+  const label = shown.kind === 'hint' && done && search.best
+    ? `${formatEval(search.eval, isVorlix(shown.engine))}${search.depth != null ? ` d${search.depth}` : ''}`
+    : '';
+  return {
+    colour: shown.colour,
+    best: cell(search.best),
+    searching: done ? null : cell(search.searching),
+    lost: search.lost ?? [],
+    pv: withPv ? search.pv ?? [] : [],
+    label,
+    hint: shown.kind === 'hint',
+  };
+}

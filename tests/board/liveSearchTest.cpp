@@ -1,0 +1,75 @@
+#include "board/liveSearch.h"
+
+#include <gtest/gtest.h>
+
+using namespace board;
+
+namespace {
+
+LiveChange feed(LiveSearch& live, const std::string& line) {
+    return applyLine(live, line, lineInfo(line));
+}
+
+} // namespace
+
+TEST(LiveSearch, RealtimeMarks) {
+    LiveSearch live;
+    const std::pair<const char*, LiveChange> steps[] = {
+        {"MESSAGE REALTIME POS 1,1", LiveChange::marks},
+        {"MESSAGE REALTIME POS 1,1", LiveChange::none},
+        {"MESSAGE REALTIME DONE 2,2", LiveChange::none}, // not the move searched
+        {"MESSAGE REALTIME DONE 1,1", LiveChange::marks},
+        {"MESSAGE REALTIME BEST 3,3", LiveChange::marks},
+        {"MESSAGE REALTIME LOST 4,4", LiveChange::marks},
+        {"MESSAGE REALTIME LOST 4,4", LiveChange::none},
+        {"MESSAGE REALTIME POS 5,5", LiveChange::marks},
+        {"MESSAGE REALTIME REFRESH", LiveChange::marks},
+        {"MESSAGE REALTIME REFRESH", LiveChange::none},
+        {"MESSAGE REALTIME BEST", LiveChange::none},
+        {"MESSAGE hello", LiveChange::none},
+    };
+    for (const auto& [line, change] : steps) EXPECT_EQ(feed(live, line), change) << line;
+    EXPECT_FALSE(live.searching);
+    EXPECT_EQ(live.best, (Move{3, 3}));
+    EXPECT_EQ(live.lost, (std::vector<Move>{{4, 4}}));
+    EXPECT_TRUE(live.iterations.empty());
+}
+
+TEST(LiveSearch, IterationLinesKeepTheFiguresTheyLeaveOut) {
+    LiveSearch live;
+    EXPECT_EQ(feed(live, "MESSAGE Depth=8-14, Evaluation=35, Nodes=100, Time=10ms, Speed=9, "
+                         "Best=7,8, PV=h9 i10"),
+              LiveChange::iteration);
+    EXPECT_EQ(live.best, (Move{7, 8}));
+    EXPECT_EQ(feed(live, "MESSAGE REALTIME BEST 1,2"), LiveChange::marks);
+    EXPECT_EQ(live.best, (Move{1, 2}));
+    // Vorlix's own report line, without Speed, Best or PV.
+    EXPECT_EQ(feed(live, "MESSAGE Nodes=500, depth=9-15, Evaluation=-6500"), LiveChange::iteration);
+    EXPECT_EQ(live.figures.depth, "9-15");
+    EXPECT_EQ(live.figures.eval, -6500);
+    EXPECT_EQ(live.figures.nodes, 500);
+    EXPECT_EQ(live.figures.speed, 9);
+    EXPECT_EQ(live.figures.pv, (std::vector<Move>{{7, 8}, {8, 9}}));
+    EXPECT_EQ(live.best, (Move{1, 2}));
+    ASSERT_EQ(live.iterations.size(), 2u);
+    EXPECT_FALSE(live.iterations[1].speed);
+    EXPECT_TRUE(live.iterations[1].pv.empty());
+    for (int k = 0; k < 100; ++k) feed(live, "MESSAGE depth=" + std::to_string(k));
+    ASSERT_EQ(live.iterations.size(), MAX_ITERATIONS_SHOWN);
+    EXPECT_EQ(live.iterations.back().depth, "99");
+}
+
+TEST(LiveSearch, CellsOffTheBoardAreLeftOut) {
+    LiveSearch live;
+    live.size = 9;
+    for (const char* line :
+         {"MESSAGE REALTIME BEST 9,0", "MESSAGE REALTIME POS -1,3", "MESSAGE REALTIME LOST 2,99"})
+        EXPECT_EQ(feed(live, line), LiveChange::none) << line;
+    EXPECT_EQ(feed(live, "MESSAGE Depth=3, Evaluation=+12, Best=12,12, PV=a1 b2 z9 c3"),
+              LiveChange::iteration);
+    EXPECT_FALSE(live.best);
+    EXPECT_FALSE(live.searching);
+    EXPECT_TRUE(live.lost.empty());
+    EXPECT_EQ(live.figures.eval, 12);
+    EXPECT_EQ(live.figures.pv, (std::vector<Move>{{0, 0}, {1, 1}}));
+}

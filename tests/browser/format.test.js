@@ -1,0 +1,26 @@
+// The words the thinking panel puts on an engine's evaluation: Vorlix's found wins and losses read
+// as words, other engines' numbers as they come.
+
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { formatEval } from '../../board/web/figures.js';
+
+test('an evaluation reads as win or loss only past Vorlix\'s bounds, and only for Vorlix', () => {
+  const cases = [
+    // value, from Vorlix, shown
+    [6500, true, 'win'],
+    [32000, true, 'win'],
+    [6499, true, '+6499'],
+    [-6499, true, '-6499'],
+    [-6500, true, 'loss'],
+    [0, true, '0'],
+    [7000, false, '+7000'],
+    [-9000, false, '-9000'],
+    [null, true, '–'],
+    ['35', false, '+35'],
+    ['M5', false, 'M5'],
+  ];
+  for (const [value, vorlix, shown] of cases) {
+    assert.equal(formatEval(value, vorlix), shown, `${value} from ${vorlix ? 'Vorlix' : 'another engine'}`);
+  }
+});
