@@ -1,6 +1,7 @@
 // The alpha-beta node search below the root, the score scale it shares with
 // the driver, and the search-wide counters and stop flag. Called by the driver
-// once per root candidate and by itself; owns the counters declared here.
+// once per root candidate and by itself; owns the counters declared here,
+// one set per search thread.
 #pragma once
 #include "AI/board.h"
 #include "AI/patterns/lineClassifier.h"
@@ -25,12 +26,12 @@ constexpr int EXTENSION_DEPTH = 2;
 constexpr double EXTENSION_BUDGET = 0.5;
 constexpr int TT_WIN_PLY = 4;
 
-extern int nodeCount;
-extern int plyCount;
-extern int selDepth;
-extern bool searchStopped;
-extern int widthScaleNum;
-extern int widthScaleDen;
+extern thread_local int nodeCount;
+extern thread_local int plyCount;
+extern thread_local int selDepth;
+extern thread_local bool searchStopped;
+extern thread_local int widthScaleNum;
+extern thread_local int widthScaleDen;
 
 int alphaBeta(Board& board, int move, int width, int depth, int alpha, int beta, int trackSelDepth,
               int plyParity, double nodeBudget);

@@ -1,3 +1,3 @@
 #include "AI/board.h"
 
-SearchWindow searchWindow{0, 0, 15};
+thread_local SearchWindow searchWindow{0, 0, 15};

@@ -8,19 +8,19 @@
 #include <cstring>
 #include <emmintrin.h>
 
-int32_t candidateScores[2][BOARD_CELLS];
-int32_t candidateClasses[2][BOARD_CELLS];
-int32_t linePatternCodes[2][BOARD_CELLS][DIRECTIONS];
-int32_t lastScoredBoard[BOARD_CELLS];
-int32_t emptyCellScores[2][BOARD_CELLS];
-uint64_t classCells[2][2][CELL_SET_WORDS];
-uint64_t lineTermWords[BOARD_CELLS][DIRECTIONS];
+thread_local int32_t candidateScores[2][BOARD_CELLS];
+thread_local int32_t candidateClasses[2][BOARD_CELLS];
+thread_local int32_t linePatternCodes[2][BOARD_CELLS][DIRECTIONS];
+thread_local int32_t lastScoredBoard[BOARD_CELLS];
+thread_local int32_t emptyCellScores[2][BOARD_CELLS];
+thread_local uint64_t classCells[2][2][CELL_SET_WORDS];
+thread_local uint64_t lineTermWords[BOARD_CELLS][DIRECTIONS];
 
 namespace {
 // lastScoredBoard's lines packed for the classifier, laid out for a window of
 // scoredLinesSide cells.
-PackedLines scoredLines;
-int scoredLinesSide = 0;
+thread_local PackedLines scoredLines;
+thread_local int scoredLinesSide = 0;
 } // namespace
 
 namespace {

@@ -11,7 +11,7 @@
 
 TTEntry TranspositionTable[TT_SLOTS];
 uint64_t ZobristKeys[2][400];
-uint64_t positionKey = 0;
+thread_local uint64_t positionKey = 0;
 
 namespace {
 

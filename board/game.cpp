@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <mutex>
 
 namespace board {
 
@@ -51,16 +50,14 @@ bool sizeValid(int size) {
     return size >= MIN_SIZE && size <= MAX_SIZE;
 }
 
-// The engine's rule checks read the board size and the rule from process-wide settings, so
-// every use of them here runs under this lock with those settings set to the game's and
-// given back afterwards.
-std::mutex engineRulesMutex;
-
+// The engine's rule checks read the window size and the rule flags of the thread that
+// runs them (each thread has its own copies), so a check sets this thread's to the
+// game's and gives them back afterwards; games judged on other threads never see them.
 class EngineRules {
   public:
     // The game's position as the engine's LineBoard, Renju rule, the whole board as the window.
     explicit EngineRules(const Game& g, const Stones& stones)
-        : lock_(engineRulesMutex), window_(searchWindow), renju_(renjuRule), exact_(exactFive) {
+        : window_(searchWindow), renju_(renjuRule), exact_(exactFive) {
         searchWindow = SearchWindow{0, 0, g.size};
         renjuRule = true;
         exactFive = false;
@@ -80,7 +77,6 @@ class EngineRules {
     LineBoard lines; // window cell (i, j) is the board's (x, y)
 
   private:
-    std::lock_guard<std::mutex> lock_; // before the saved settings: they are read under it
     SearchWindow window_;
     bool renju_, exact_;
 };

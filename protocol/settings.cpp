@@ -8,12 +8,12 @@ int boardSize = 0;
 int timeoutTurn = INITIAL_TIMEOUT_TURN;
 int matchTimeLeft = INITIAL_MATCH_TIME;
 int staticWindow = INITIAL_STATIC_WINDOW;
-bool exactFive = false;
-bool renjuRule = false;
+thread_local bool exactFive = false;
+thread_local bool renjuRule = false;
 
 namespace {
 // The window's start-up value, taken from its constant initialiser.
-const SearchWindow startWindow = searchWindow;
+constexpr SearchWindow startWindow{0, 0, 15};
 } // namespace
 
 bool recordHolds(int cell) {

@@ -25,8 +25,10 @@ extern int boardSize;     // 0 until the first accepted START or RECTSTART
 extern int timeoutTurn;   // milliseconds
 extern int matchTimeLeft; // milliseconds; INFO timeout_match and time_left share it
 extern int staticWindow;  // non-zero: the search window is the whole board
-extern bool exactFive;    // only exactly five wins, for both colours
-extern bool renjuRule;    // the first player is bound by the forbidden-move rules
+// The rule flags, like the search window, are per thread: the command loop sets
+// the main thread's, and every search thread takes a copy when a search starts.
+extern thread_local bool exactFive; // only exactly five wins, for both colours
+extern thread_local bool renjuRule; // the first player is bound by the forbidden-move rules
 
 inline int packCell(int x, int y) {
     return x + CELL_STRIDE * y;

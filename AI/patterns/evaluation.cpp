@@ -11,8 +11,8 @@
 #include <emmintrin.h>
 #endif
 
-EvaluationCache evaluationCache;
-LineMemoEntry lineMemo[LINE_MEMO_SLOTS];
+thread_local EvaluationCache evaluationCache;
+thread_local LineMemoEntry lineMemo[LINE_MEMO_SLOTS];
 
 namespace {
 
