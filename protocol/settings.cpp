@@ -1,6 +1,5 @@
 #include "protocol/settings.h"
 
-#include "AI/board.h"
 #include "protocol/watchdog.h"
 
 GameRecord gameRecord{};
@@ -8,13 +7,8 @@ int boardSize = 0;
 int timeoutTurn = INITIAL_TIMEOUT_TURN;
 int matchTimeLeft = INITIAL_MATCH_TIME;
 int staticWindow = INITIAL_STATIC_WINDOW;
-thread_local bool exactFive = false;
-thread_local bool renjuRule = false;
-
-namespace {
-// The window's start-up value, taken from its constant initialiser.
-constexpr SearchWindow startWindow{0, 0, 15};
-} // namespace
+bool exactFive = false;
+bool renjuRule = false;
 
 bool recordHolds(int cell) {
     for (int t = 0; t < gameRecord.count; ++t)
@@ -34,5 +28,4 @@ void resetSettings() {
     timeBudget = 0;
     searchState.store(SEARCH_RUNNING);
     softTimeUp.store(false);
-    searchWindow = startWindow;
 }

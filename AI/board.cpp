@@ -1,3 +1,0 @@
-#include "AI/board.h"
-
-thread_local SearchWindow searchWindow{0, 0, 15};
