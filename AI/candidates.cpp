@@ -274,9 +274,11 @@ void rescoreCell(CandidateTables& tables, const Rules& rules, int cell, unsigned
     const unsigned lines = directions & ((1u << DIRECTIONS) - 1);
     int32_t(&black)[DIRECTIONS] = tables.linePatternCodes[0][cell];
     int32_t(&white)[DIRECTIONS] = tables.linePatternCodes[1][cell];
-    int32_t newBlack[DIRECTIONS], newWhite[DIRECTIONS]; // written for the marked directions
+    int32_t fresh[2][DIRECTIONS]; // written for the marked directions
+    const int32_t(&newBlack)[DIRECTIONS] = fresh[0];
+    const int32_t(&newWhite)[DIRECTIONS] = fresh[1];
     classifyEmptyCellPacked(rules, tables.scoredLines, CELL_ROWS[cell], CELL_COLUMNS[cell], lines,
-                            newBlack, newWhite);
+                            fresh);
     uint64_t(&words)[DIRECTIONS] = tables.lineTermWords[cell];
     int32_t changes = 0;
     for (unsigned left = lines; left != 0; left &= left - 1) {

@@ -25,7 +25,7 @@ RankCounts countRanks(const Rules& rules, const CellLines& cell) {
     return counts;
 }
 
-void placeOnLines(const Rules& rules, CellLines& cell, int colour) {
+void placeOnLines(CellLines& cell, int colour) {
     for (int d = 0; d < DIRECTIONS; ++d) cell.lines[d][cell.position[d] + LINE_OFFSET] = colour;
 }
 
@@ -58,7 +58,7 @@ int cellScore(const Rules& rules, Board& board, int i, int j, int colour) {
         attack = -100000;
 
     stone = -colour;
-    placeOnLines(rules, cell, -colour);
+    placeOnLines(cell, -colour);
     const RankCounts d = countRanks(rules, cell);
     const int* D = d.byRank;
     const int defence = D[OPEN_TWO] + D[THREE] + 6 * D[OPEN_THREE] + 15 * (D[OPEN_THREE] >= 2) +

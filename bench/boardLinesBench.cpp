@@ -66,10 +66,9 @@ void BM_EmptyCellsFromPackedLines(benchmark::State& state) {
         for (int i = 0; i < SIDE; ++i) {
             for (int j = 0; j < SIDE; ++j) {
                 if (board.cells[boardIndex(i, j)] != 0) continue;
-                int32_t black[DIRECTIONS], white[DIRECTIONS];
-                classifyEmptyCellPacked(rules, packed, i, j, (1u << DIRECTIONS) - 1, black, white);
-                benchmark::DoNotOptimize(black);
-                benchmark::DoNotOptimize(white);
+                int32_t codes[2][DIRECTIONS];
+                classifyEmptyCellPacked(rules, packed, i, j, (1u << DIRECTIONS) - 1, codes);
+                benchmark::DoNotOptimize(codes);
             }
         }
     }

@@ -147,9 +147,10 @@ TEST(BoardLines, PackedReadingMatchesClassifyLine) {
                 for (int i = 0; i < side; ++i) {
                     for (int j = 0; j < side; ++j) {
                         const unsigned mask = unsigned(random() % 16);
-                        int32_t black[DIRECTIONS] = {-1, -1, -1, -1};
-                        int32_t white[DIRECTIONS] = {-2, -2, -2, -2};
-                        classifyEmptyCellPacked(rules, packed, i, j, mask, black, white);
+                        int32_t codes[2][DIRECTIONS] = {{-1, -1, -1, -1}, {-2, -2, -2, -2}};
+                        const int32_t(&black)[DIRECTIONS] = codes[0];
+                        const int32_t(&white)[DIRECTIONS] = codes[1];
+                        classifyEmptyCellPacked(rules, packed, i, j, mask, codes);
                         for (int d = 0; d < DIRECTIONS; ++d) {
                             const bool read = mask >> d & 1;
                             BorderedLine line;

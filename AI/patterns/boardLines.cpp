@@ -359,8 +359,7 @@ void setPackedCell(const Rules& rules, PackedLines& packed, int i, int j, int32_
 }
 
 void classifyEmptyCellPacked(const Rules& rules, const PackedLines& packed, int i, int j,
-                             unsigned directions, int32_t (&black)[DIRECTIONS],
-                             int32_t (&white)[DIRECTIONS]) {
+                             unsigned directions, int32_t (&codes)[2][DIRECTIONS]) {
     const int n = rules.searchWindow.side;
     const int32_t* blackTable = planeTable(rules, 0);
     const int32_t* whiteTable = planeTable(rules, 1);
@@ -369,7 +368,7 @@ void classifyEmptyCellPacked(const Rules& rules, const PackedLines& packed, int 
         int line, position;
         packedPlace(i, j, d, n, line, position);
         const uint32_t index = packedIndexes(packed.words[d][line], position);
-        black[d] = blackTable[index & 0xFFFF];
-        white[d] = whiteTable[index >> PLANE_SHIFT];
+        codes[0][d] = blackTable[index & 0xFFFF];
+        codes[1][d] = whiteTable[index >> PLANE_SHIFT];
     }
 }

@@ -79,11 +79,11 @@ void packCells(const Rules& rules, PackedLines& packed, const int32_t (&cells)[B
 void setPackedCell(const Rules& rules, PackedLines& packed, int i, int j, int32_t value);
 
 // classifyEmptyCell's codes for cell (i, j) of the position `packed` holds, for
-// each direction d in `directions` (bit d): black[d] for a +1 stone, white[d]
-// for a -1 stone. The entries of the other directions are left as they are.
+// each direction d in `directions` (bit d): codes[0][d] for a +1 stone,
+// codes[1][d] for a -1 stone. The entries of the other directions are left as
+// they are. (One output array keeps the arguments in registers.)
 void classifyEmptyCellPacked(const Rules& rules, const PackedLines& packed, int i, int j,
-                             unsigned directions, int32_t (&black)[DIRECTIONS],
-                             int32_t (&white)[DIRECTIONS]);
+                             unsigned directions, int32_t (&codes)[2][DIRECTIONS]);
 
 // One side of a line as masks of its five cells, the line's own stones in
 // bits 0-4 and its blocked cells in bits 5-9: on the upper side (towards

@@ -327,9 +327,14 @@ void setUpWindow(EvaluationCache& cache, int n) {
 }
 
 // Classifies every stone of a line given as masks and fills its memo entry.
-[[gnu::noinline]] void fillLineMemo(const Rules& rules, LineMemoEntry& entry, uint64_t key,
-                                    uint32_t own, uint32_t other, uint32_t outside,
-                                    int cacheColour) {
+[[gnu::noinline]] void fillLineMemo(LineMemoEntry& entry, uint64_t key, uint32_t own,
+                                    uint32_t other, uint32_t outside, int cacheColour) {
+    // The key holds the rule flags (bits 50 and 51): all that the mask
+    // reading needs of the Rules. Taking them from there keeps the Rules out
+    // of the callers' arguments.
+    Rules rules;
+    rules.exactFive = (key >> 50) & 1;
+    rules.renjuRule = (key >> 51) & 1;
     PackedCounts sums[2] = {};
     for (uint32_t left = own; left != 0; left &= left - 1) {
         const int32_t code =
@@ -348,23 +353,23 @@ void setUpWindow(EvaluationCache& cache, int n) {
 
 // The counts of line `line` of direction d along it, per colour, from the
 // memo or, the first time the line holds these stones, by classifying them.
-inline const PackedCounts* lineCounts(EvaluationState& state, const Rules& rules, int d, int line,
-                                      uint64_t keyExtras, int cacheColour) {
+inline const PackedCounts* lineCounts(EvaluationState& state, int d, int line, uint64_t keyExtras,
+                                      int cacheColour) {
     const EvaluationCache& cache = state.evaluationCache;
     const uint32_t own = cache.lineStones[d][0][line], other = cache.lineStones[d][1][line];
     const uint64_t key =
         own | uint64_t(other) << BOARD_STRIDE | cache.lineSpan[d][line] | keyExtras;
     LineMemoEntry& entry = state.lineMemo[(key * 0x9E3779B97F4A7C15u) >> (64 - LINE_MEMO_BITS)];
     if (entry.key != key)
-        fillLineMemo(rules, entry, key, own, other, cache.lineOutside[d][line], cacheColour);
+        fillLineMemo(entry, key, own, other, cache.lineOutside[d][line], cacheColour);
     return entry.sums;
 }
 
 // Changes cell (i, j) of the cached position to `after` and brings everything
 // up to date: the neighbour sums, and the four lines through the cell, whose
 // stones are the only ones whose codes the change can alter.
-[[gnu::noinline]] void applyChange(EvaluationState& state, const Rules& rules, int i, int j,
-                                   int32_t after, int cacheColour, uint64_t keyExtras) {
+[[gnu::noinline]] void applyChange(EvaluationState& state, int i, int j, int32_t after,
+                                   int cacheColour, uint64_t keyExtras) {
     EvaluationCache& cache = state.evaluationCache;
     const int p = paddedIndex(i, j);
     const int32_t before = cache.cells[p];
@@ -385,23 +390,29 @@ inline const PackedCounts* lineCounts(EvaluationState& state, const Rules& rules
     // The four lines through the cell and its position on them, as lineOfCell numbers them.
     const int lines[DIRECTIONS] = {i, j, i + j, i - j + BOARD_STRIDE - 1};
     const uint32_t bit[DIRECTIONS] = {1u << j, 1u << i, 1u << j, 1u << j};
+    // The sums are kept in locals and the memo's counts copied before the
+    // cache is written: the memo and the cache lie in one object, and the
+    // compiler cannot tell that the stores leave them alone.
+    PackedCounts sums[2] = {cache.sums[0], cache.sums[1]};
     for (int d = 0; d < DIRECTIONS; ++d) {
         uint32_t(&stones)[2][LINE_IDS] = cache.lineStones[d];
         if (before != 0) stones[planeOfCache(before, cacheColour)][lines[d]] ^= bit[d];
         if (after != 0) stones[planeOfCache(after, cacheColour)][lines[d]] ^= bit[d];
         static constexpr PackedCounts NO_COUNTS[2] = {};
-        const PackedCounts* counts =
-            (stones[0][lines[d]] | stones[1][lines[d]]) == 0
-                ? NO_COUNTS
-                : lineCounts(state, rules, d, lines[d], keyExtras, cacheColour);
+        const PackedCounts* counts = (stones[0][lines[d]] | stones[1][lines[d]]) == 0
+                                         ? NO_COUNTS
+                                         : lineCounts(state, d, lines[d], keyExtras, cacheColour);
+        const PackedCounts fresh[2] = {counts[0], counts[1]};
         PackedCounts(&kept)[2] = cache.lineSums[d][lines[d]];
         for (int t = 0; t < 2; ++t) {
             change.lineSums[d][t] = kept[t];
-            takeCounts(cache.sums[t], kept[t]);
-            addCounts(cache.sums[t], counts[t]);
-            kept[t] = counts[t];
+            takeCounts(sums[t], kept[t]);
+            addCounts(sums[t], fresh[t]);
+            kept[t] = fresh[t];
         }
     }
+    cache.sums[0] = sums[0];
+    cache.sums[1] = sums[1];
 }
 
 // Takes the latest change back: the cached position is then exactly the one
@@ -509,7 +520,7 @@ void updatePatternTotals(EvaluationState& state, const Rules& rules, LineEval& e
                 const int j = std::countr_zero(columns);
                 const int32_t v = cells[boardIndex(i, j)];
                 if (v == 0) {
-                    applyChange(state, rules, i, j, 0, cacheColour, keyExtras);
+                    applyChange(state, i, j, 0, cacheColour, keyExtras);
                 } else {
                     const int t = v == placedColour ? 1 : 0;
                     later[t][laterCount[t]++] = boardIndex(i, j);
@@ -519,8 +530,8 @@ void updatePatternTotals(EvaluationState& state, const Rules& rules, LineEval& e
         for (int t = 0; t < 2; ++t) {
             for (int k = 0; k < laterCount[t]; ++k) {
                 const int idx = later[t][k];
-                applyChange(state, rules, idx / BOARD_STRIDE, idx % BOARD_STRIDE, cells[idx],
-                            cacheColour, keyExtras);
+                applyChange(state, idx / BOARD_STRIDE, idx % BOARD_STRIDE, cells[idx], cacheColour,
+                            keyExtras);
             }
         }
     }
