@@ -142,7 +142,7 @@ constexpr auto sideTerms(bool ahead) {
 constexpr auto AHEAD_TERMS = sideTerms(true);
 constexpr auto BEHIND_TERMS = sideTerms(false);
 
-// The scan-indexed code table of each plane under the current rule flags.
+// The scan-indexed code table of each plane under the rule flags of `rules`.
 inline const int32_t* planeTable(const Rules& rules, int plane) {
     return scanCodes[ruleTable(rules, plane == 0 ? 1 : -1)].data();
 }
