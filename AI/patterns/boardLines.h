@@ -67,11 +67,11 @@ struct PackedLines {
 };
 static_assert(2 * (PACKED_MARGIN + BOARD_STRIDE + PACKED_MARGIN) <= 64);
 
-// Every window cell empty, for the current rules.searchWindow.side.
+// Every window cell empty, for a window of side rules.searchWindow.side.
 void clearPackedLines(const Rules& rules, PackedLines& packed);
 
 // The window's cells of `cells` (a Board's cells, or a copy of them) packed
-// for the current rules.searchWindow.side; for a caller whose PackedLines no longer
+// for rules.searchWindow.side; for a caller whose PackedLines no longer
 // has the current side (packed.side).
 void packCells(const Rules& rules, PackedLines& packed, const int32_t (&cells)[BOARD_CELLS]);
 

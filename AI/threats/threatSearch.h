@@ -39,7 +39,7 @@ struct ThreatState {
     ThreatPath threatPath;
     ThreatMemo threatMemo;
     // Set at the start of an iteration, cleared by any node reached at depth 0.
-    bool noDepthCutoff;
+    bool noDepthCutoff = false;
 };
 
 // topLevel is 1 for calls from outside. Returns the attacker's first move of a
