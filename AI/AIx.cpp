@@ -3,6 +3,7 @@
 #include "AI/alphaBeta.h"
 #include "AI/candidates.h"
 #include "AI/fallback.h"
+#include "AI/searchContext.h"
 #include "AI/searchDetail.h"
 #include "AI/threats/threatSearch.h"
 #include "AI/transposition.h"
@@ -43,21 +44,21 @@ void insertRoot(RootList& list, int key, int m) {
     list.move[k] = m;
 }
 
-void sendReport(int64_t start, bool singleAtDepthZero, int depthFrom, int depthTo, int evaluation,
-                int move) {
-    searchStopped = false;
+void sendReport(SearchContext& ctx, int64_t start, bool singleAtDepthZero, int depthFrom,
+                int depthTo, int evaluation, int move) {
+    ctx.search.searchStopped = false;
     const int64_t elapsed = tickMs() - start;
     if (singleAtDepthZero) depthFrom = depthTo = evaluation = 0;
     char line[REPORT_LINE_CAPACITY];
-    formatReportLine(line, sizeof line, nodeCount, elapsed, singleAtDepthZero, depthFrom, depthTo,
-                     evaluation);
+    formatReportLine(line, sizeof line, ctx.search.nodeCount, elapsed, singleAtDepthZero, depthFrom,
+                     depthTo, evaluation);
     sendLine(line);
-    lastSearchReport = {SearchEnd::Reported, move,    nodeCount, elapsed,
-                        depthFrom,           depthTo, evaluation};
+    lastSearchReport = {
+        SearchEnd::Reported, move, ctx.search.nodeCount, elapsed, depthFrom, depthTo, evaluation};
 }
 
-int endWithoutReport(SearchEnd end, int move) {
-    lastSearchReport = {end, move, nodeCount, 0, 0, 0, 0};
+int endWithoutReport(const SearchContext& ctx, SearchEnd end, int move) {
+    lastSearchReport = {end, move, ctx.search.nodeCount, 0, 0, 0, 0};
     return move;
 }
 
@@ -76,44 +77,47 @@ void formatReportLine(char* out, size_t size, int nodes, int64_t elapsedMs, bool
                       nodes, elapsed, speed, depthFrom, depthTo, evaluation);
 }
 
-int chooseMove(Board& board) {
-    searchStopped = false;
+int chooseMove(SearchContext& ctx) {
+    Board& board = ctx.board;
+    const Rules& rules = ctx.rules;
+    ctx.search.searchStopped = false;
     {
         char line[64];
         std::snprintf(line, sizeof line, "MESSAGE Expected time=%dms", computeTimeBudget());
         sendLine(line);
     }
-    nodeCount = 0;
+    ctx.search.nodeCount = 0;
     const int64_t start = tickMs();
-    SearchDetail detail = startSearchDetail(showDetail, searchWindow, start);
+    SearchDetail detail = startSearchDetail(showDetail, rules.searchWindow, start);
     newSearchTables();
-    widthScaleNum = 1;
-    widthScaleDen = 1;
+    ctx.search.widthScaleNum = 1;
+    ctx.search.widthScaleDen = 1;
 
-    const int n = searchWindow.side;
+    const int n = rules.searchWindow.side;
     const int cellCount = n * n;
-    positionKey = boardKey(board);
+    ctx.positionKey = boardKey(rules, board);
     // The window holds every stone of the record, so the count tells whether it is empty.
-    if (board.count == 0) return endWithoutReport(SearchEnd::Fallback, fallbackMove(board));
+    if (board.count == 0)
+        return endWithoutReport(ctx, SearchEnd::Fallback, fallbackMove(rules, board));
 
     const int colour = colourToMove(board);
-    const int ownWin = threatSearch(board, 1, colour, OWN_THREAT_DEPTH);
+    const int ownWin = threatSearch(ctx, board, 1, colour, OWN_THREAT_DEPTH);
     if (ownWin < cellCount) {
         sendLine("MESSAGE Here it is!");
-        return endWithoutReport(SearchEnd::ThreatWin, ownWin);
+        return endWithoutReport(ctx, SearchEnd::ThreatWin, ownWin);
     }
-    const bool oppThreat = threatSearch(board, 1, -colour, OPPONENT_THREAT_DEPTH) < cellCount;
+    const bool oppThreat = threatSearch(ctx, board, 1, -colour, OPPONENT_THREAT_DEPTH) < cellCount;
 
     int evaluation = -SEARCH_INFINITY;
-    plyCount = 0;
-    selDepth = 0;
+    ctx.search.plyCount = 0;
+    ctx.search.selDepth = 0;
     int deepestDone = 0;
     int reportedSelDepth = 0;
     int bestMove = -1;
     const int plane = planeOf(colour);
 
     for (int d = 0; d <= lastNominalDepth; d += 2) {
-        const int hintMove = probeRootHint();
+        const int hintMove = probeRootHint(ctx.positionKey);
         uint8_t kind = UPPER_BOUND;
 
         RootList list;
@@ -121,20 +125,20 @@ int chooseMove(Board& board) {
             list.key[k] = UNSET_KEY;
             list.move[k] = -1;
         }
-        scoreCandidates(board);
+        scoreCandidates(ctx.candidates, rules, board);
         for (int m = 0; m < cellCount; ++m) {
-            const int bi = moveToBoardIndex(m);
+            const int bi = moveToBoardIndex(rules, m);
             if (board.cells[bi] != 0) continue;
             if (oppThreat) {
                 // Only moves after which the opponent has no forced win.
                 board.cells[bi] = colour;
                 ++board.count;
-                const int r = threatSearch(board, 1, -colour, OPPONENT_THREAT_DEPTH);
+                const int r = threatSearch(ctx, board, 1, -colour, OPPONENT_THREAT_DEPTH);
                 board.cells[bi] = 0;
                 --board.count;
                 if (r < cellCount) continue;
             }
-            const int score = candidateScores[plane][bi];
+            const int score = ctx.candidates.candidateScores[plane][bi];
             int key;
             if (d == 0) {
                 key = score;
@@ -151,13 +155,13 @@ int chooseMove(Board& board) {
             ++count;
         if (count == 0) {
             sendLine("MESSAGE Er...");
-            const int fallback = fallbackMove(board);
+            const int fallback = fallbackMove(rules, board);
             detailAnswer(detail, fallback);
-            return endWithoutReport(SearchEnd::NoCandidate, fallback);
+            return endWithoutReport(ctx, SearchEnd::NoCandidate, fallback);
         }
         if (count == 1) {
             detailAnswer(detail, bestMove);
-            sendReport(start, d == 0, deepestDone + 1, reportedSelDepth, evaluation, bestMove);
+            sendReport(ctx, start, d == 0, deepestDone + 1, reportedSelDepth, evaluation, bestMove);
             return bestMove;
         }
 
@@ -169,22 +173,22 @@ int chooseMove(Board& board) {
         for (int k = 0; k < count; ++k) {
             const int m = list.move[k];
             const uint64_t key = ZobristKeys[plane][m];
-            positionKey ^= key;
-            ++plyCount;
-            selDepth = std::max(selDepth, plyCount);
+            ctx.positionKey ^= key;
+            ++ctx.search.plyCount;
+            ctx.search.selDepth = std::max(ctx.search.selDepth, ctx.search.plyCount);
             detailRootMoveBegins(detail, m);
             int v;
             if (raised) {
-                v = -alphaBeta(board, m, ROOT_WIDTH, d, -alpha - 1, -alpha, 1, 0, budget);
+                v = -alphaBeta(ctx, m, ROOT_WIDTH, d, -alpha - 1, -alpha, 1, 0, budget);
                 if (alpha < v && v < SEARCH_INFINITY)
-                    v = -alphaBeta(board, m, ROOT_WIDTH, d, -SEARCH_INFINITY, -alpha, 1, 0, budget);
+                    v = -alphaBeta(ctx, m, ROOT_WIDTH, d, -SEARCH_INFINITY, -alpha, 1, 0, budget);
             } else {
-                v = -alphaBeta(board, m, ROOT_WIDTH, d, -SEARCH_INFINITY, -alpha, 1, 0, budget);
+                v = -alphaBeta(ctx, m, ROOT_WIDTH, d, -SEARCH_INFINITY, -alpha, 1, 0, budget);
             }
-            --plyCount;
-            positionKey ^= key;
-            detailRootMoveEnds(detail, m, v, searchStopped, v > alpha);
-            if (searchStopped) break;
+            --ctx.search.plyCount;
+            ctx.positionKey ^= key;
+            detailRootMoveEnds(detail, m, v, ctx.search.searchStopped, v > alpha);
+            if (ctx.search.searchStopped) break;
             tableValue = std::max(tableValue, v);
             if (v > alpha) {
                 alpha = v;
@@ -195,19 +199,19 @@ int chooseMove(Board& board) {
             }
             if (v >= WIN_VALUE) break;
         }
-        storeEntry(d + 1, tableValue, kind, static_cast<int16_t>(bestMove));
-        if (searchStopped) break;
+        storeEntry(ctx.positionKey, d + 1, tableValue, kind, static_cast<int16_t>(bestMove));
+        if (ctx.search.searchStopped) break;
 
         deepestDone = std::max(deepestDone, d);
-        reportedSelDepth = std::max(reportedSelDepth, selDepth);
-        detailIterationDone(detail, board, positionKey, TranspositionTable, ZobristKeys, d + 1,
-                            reportedSelDepth, evaluation, nodeCount, bestMove);
+        reportedSelDepth = std::max(reportedSelDepth, ctx.search.selDepth);
+        detailIterationDone(detail, board, ctx.positionKey, TranspositionTable, ZobristKeys, d + 1,
+                            reportedSelDepth, evaluation, ctx.search.nodeCount, bestMove);
         if (evaluation >= WIN_VALUE || evaluation <= -WIN_VALUE ||
             softTimeUp.load(std::memory_order_relaxed))
             break;
     }
 
     detailAnswer(detail, bestMove);
-    sendReport(start, false, deepestDone + 1, reportedSelDepth, evaluation, bestMove);
+    sendReport(ctx, start, false, deepestDone + 1, reportedSelDepth, evaluation, bestMove);
     return bestMove;
 }

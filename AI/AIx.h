@@ -39,5 +39,8 @@ constexpr int REPORT_LINE_CAPACITY = 160;
 void formatReportLine(char* out, size_t size, int nodes, int64_t elapsedMs, bool singleAtDepthZero,
                       int depthFrom, int depthTo, int evaluation);
 
-// Returns a window move number; leaves the Board unchanged.
-int chooseMove(Board& board);
+struct SearchContext;
+
+// Returns a window move number for ctx.board under ctx.rules; leaves the Board
+// unchanged. The context's tables must have been cleared for this Board.
+int chooseMove(SearchContext& ctx);

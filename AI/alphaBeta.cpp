@@ -3,8 +3,8 @@
 #include "AI/candidates.h"
 #include "AI/patterns/boardLines.h"
 #include "AI/patterns/evaluation.h"
+#include "AI/searchContext.h"
 #include "AI/transposition.h"
-#include "protocol/settings.h"
 #include "protocol/watchdog.h"
 
 #include <algorithm>
@@ -12,13 +12,6 @@
 #include <cstdint>
 #include <cstring>
 #include <emmintrin.h>
-
-int nodeCount = 0;
-int plyCount = 0;
-int selDepth = 0;
-bool searchStopped = false;
-int widthScaleNum = 1;
-int widthScaleDen = 1;
 
 namespace {
 
@@ -51,10 +44,11 @@ inline int packThree(int first, int second, int third) {
 // The cells (Board indices) that stop the opponent's open three through the
 // threat cell (iT, jT), from the first line (in direction order) that names
 // any; returns how many, 0 when no line does.
-int threeDefenceMoves(const Board& board, int iT, int jT, int opponent, int (&out)[3]) {
+int threeDefenceMoves(const Rules& rules, const Board& board, int iT, int jT, int opponent,
+                      int (&out)[3]) {
     BorderedLine line;
     for (int d = 0; d < DIRECTIONS; ++d) {
-        const int p = readBoardLine(board, iT, jT, d, line);
+        const int p = readBoardLine(rules, board, iT, jT, d, line);
         int q;
         if (line[p + 1 + LINE_OFFSET] == opponent)
             q = p + 1;
@@ -62,7 +56,7 @@ int threeDefenceMoves(const Board& board, int iT, int jT, int opponent, int (&ou
             q = p - 1;
         else
             continue;
-        const int r = threeDefenceCells(line, q);
+        const int r = threeDefenceCells(rules, line, q);
         if (r <= 0) continue;
         int cells[3];
         int count;
@@ -79,7 +73,7 @@ int threeDefenceMoves(const Board& board, int iT, int jT, int opponent, int (&ou
         int found = 0;
         for (int k = 0; k < count; ++k) {
             int ci, cj;
-            if (lineCell(iT, jT, d, cells[k], ci, cj)) out[found++] = boardIndex(ci, cj);
+            if (lineCell(rules, iT, jT, d, cells[k], ci, cj)) out[found++] = boardIndex(ci, cj);
         }
         return found;
     }
@@ -91,8 +85,9 @@ int threeDefenceMoves(const Board& board, int iT, int jT, int opponent, int (&ou
 // time (SSE2) and the answers packed into one bit mask. The visiting order
 // does not matter: the callers keep a set of entries or the smallest move
 // number.
-template <class Take> void scanWindow(const int32_t* scores, int low, int high, Take take) {
-    const int n = searchWindow.side;
+template <class Take>
+void scanWindow(const Rules& rules, const int32_t* scores, int low, int high, Take take) {
+    const int n = rules.searchWindow.side;
     const __m128i belowLow = _mm_set1_epi32(low - 1);
     const __m128i aboveHigh = _mm_set1_epi32(high);
     // A row's BOARD_STRIDE (20) cells are read whole; the bits past the
@@ -118,22 +113,18 @@ template <class Take> void scanWindow(const int32_t* scores, int low, int high, 
 }
 
 // Calls visit(cell, m) for the window cells in the union of two class sets.
-template <class Visit> void visitClassCells(const uint64_t* a, const uint64_t* b, Visit visit) {
-    const int n = searchWindow.side;
+template <class Visit>
+void visitClassCells(const Rules& rules, const uint64_t* a, const uint64_t* b, Visit visit) {
+    const int n = rules.searchWindow.side;
     for (int word = 0; word < CELL_SET_WORDS; ++word) {
         for (uint64_t bits = a[word] | b[word]; bits != 0; bits &= bits - 1) {
             const int cell = 64 * word + std::countr_zero(bits);
             const int i = cell / BOARD_STRIDE, j = cell % BOARD_STRIDE;
-            if (i < n && j < n) visit(cell, moveNumber(i, j));
+            if (i < n && j < n) visit(cell, moveNumber(rules, i, j));
         }
     }
 }
 
-// Where the candidates' working scores start (no threat cell: the candidate
-// scores themselves): a guess of the width-th score, kept from node to node.
-// The node gathers every entry at or above it, and all of them when those
-// are fewer than its width, so the guess changes only the work, never the list.
-int gatherThreshold = 1;
 constexpr int GATHER_SLACK = 24;                 // entries beyond the width before the guess rises
 constexpr int MAX_GATHER_THRESHOLD = FIVE_SCORE; // every five-scoring cell is gathered
 
@@ -165,16 +156,18 @@ inline void gather(Candidates& c, int m, int w, int hint) {
 // empty cell, so cells without a candidate score can become candidates.
 // Gathers every cell left above 0: the candidates scoring above the penalty
 // or with a four class (the four cells among them), and the defence cells.
-[[gnu::noinline]] void gatherAgainstThree(const Board& board, bool defend, int threat, int opponent,
+[[gnu::noinline]] void gatherAgainstThree(SearchContext& ctx, bool defend, int threat, int opponent,
                                           int hint, Candidates& c) {
-    const int n = searchWindow.side;
+    const Board& board = ctx.board;
+    const Rules& rules = ctx.rules;
+    const int n = rules.searchWindow.side;
     const int ownPlane = planeOf(-opponent), oppPlane = planeOf(opponent);
-    const int32_t* scores = emptyCellScores[ownPlane];
-    const int32_t* ownClasses = candidateClasses[ownPlane];
-    const int32_t* oppClasses = candidateClasses[oppPlane];
+    const int32_t* scores = ctx.candidates.emptyCellScores[ownPlane];
+    const int32_t* ownClasses = ctx.candidates.candidateClasses[ownPlane];
+    const int32_t* oppClasses = ctx.candidates.candidateClasses[oppPlane];
     int defence[3];
     const int defenceCount =
-        defend ? threeDefenceMoves(board, threat % n, threat / n, opponent, defence) : 0;
+        defend ? threeDefenceMoves(rules, board, threat % n, threat / n, opponent, defence) : 0;
     const auto bonus = [&](int cell) {
         int sum = 0;
         for (int k = 0; k < defenceCount; ++k) sum += defence[k] == cell ? DEFENCE_BONUS : 0;
@@ -194,26 +187,27 @@ inline void gather(Candidates& c, int m, int w, int hint) {
         return scores[cell] > NON_DEFENCE_PENALTY ||
                (scores[cell] > 0 && ownClasses[cell] == CLASS_FOUR);
     };
-    scanWindow(scores, NON_DEFENCE_PENALTY + 1, INT32_MAX, take);
-    const uint64_t* fourCells = classCells[ownPlane][FOUR_CLASS_CELLS];
-    visitClassCells(fourCells, fourCells, [&](int cell, int m) {
+    scanWindow(rules, scores, NON_DEFENCE_PENALTY + 1, INT32_MAX, take);
+    const uint64_t* fourCells = ctx.candidates.classCells[ownPlane][FOUR_CLASS_CELLS];
+    visitClassCells(rules, fourCells, fourCells, [&](int cell, int m) {
         if (scores[cell] > 0 && scores[cell] <= NON_DEFENCE_PENALTY) take(cell, m);
     });
     for (int k = 0; k < defenceCount; ++k) {
         const int cell = defence[k];
         if (board.cells[cell] != 0 || visited(cell)) continue;
-        const int w = candidateScores[ownPlane][cell] + DEFENCE_BONUS - NON_DEFENCE_PENALTY;
-        if (w > 0) gather(c, moveNumber(cell / BOARD_STRIDE, cell % BOARD_STRIDE), w, hint);
+        const int w =
+            ctx.candidates.candidateScores[ownPlane][cell] + DEFENCE_BONUS - NON_DEFENCE_PENALTY;
+        if (w > 0) gather(c, moveNumber(rules, cell / BOARD_STRIDE, cell % BOARD_STRIDE), w, hint);
     }
 }
 
 } // namespace
 
-int threeDefenceCells(const BorderedLine& line, int q) {
-    const int n = searchWindow.side;
+int threeDefenceCells(const Rules& rules, const BorderedLine& line, int q) {
+    const int n = rules.searchWindow.side;
     const int v = lineValue(line, q);
     if (v != 1 && v != -1) return 0;
-    const bool exact = exactFive || (renjuRule && v == 1);
+    const bool exact = rules.exactFive || (rules.renjuRule && v == 1);
     auto cell = [&](int x) { return lineValue(line, x); };
     const int last = std::min(q, n - 4);
     for (int s = std::max(q - 3, 0); s <= last; ++s) {
@@ -251,27 +245,29 @@ int threeDefenceCells(const BorderedLine& line, int q) {
     return 0;
 }
 
-int alphaBeta(Board& board, int move, int width, int depth, int alpha, int beta, int trackSelDepth,
-              int plyParity, double nodeBudget) {
-    const int n = searchWindow.side;
-    const int cell = moveToBoardIndex(move);
+int alphaBeta(SearchContext& ctx, int move, int width, int depth, int alpha, int beta,
+              int trackSelDepth, int plyParity, double nodeBudget) {
+    Board& board = ctx.board;
+    const Rules& rules = ctx.rules;
+    const int n = rules.searchWindow.side;
+    const int cell = moveToBoardIndex(rules, move);
     width = std::clamp(width, 1, ROOT_WIDTH); // the list has ROOT_WIDTH slots
 
     // A leaf whose value is a threat runs this same node again as an
     // expanded node of depth EXTENSION_DEPTH; that is the only way round.
     for (;;) {
         if (searchState.load(std::memory_order_relaxed) != SEARCH_RUNNING) {
-            searchStopped = true;
+            ctx.search.searchStopped = true;
             return 0;
         }
-        if (searchStopped) return 0;
-        ++nodeCount;
+        if (ctx.search.searchStopped) return 0;
+        ++ctx.search.nodeCount;
 
         const int c = colourToMove(board);
         board.cells[cell] = c;
         ++board.count;
 
-        const ProbeResult probe = probeEntry(depth, alpha, beta);
+        const ProbeResult probe = probeEntry(ctx.positionKey, depth, alpha, beta);
         if (probe.value != TT_NO_VALUE) {
             board.cells[cell] = 0;
             --board.count;
@@ -280,11 +276,11 @@ int alphaBeta(Board& board, int move, int width, int depth, int alpha, int beta,
         const int hint = probe.hint;
 
         if (depth <= 0 && nodeBudget < 1.0) {
-            int v = -evaluate(board, c, plyParity);
+            int v = -evaluate(ctx.evaluation, rules, board, c, plyParity);
             if (v >= WIN_VALUE)
-                v = MATE_SCORE - plyCount;
+                v = MATE_SCORE - ctx.search.plyCount;
             else if (v <= -WIN_VALUE)
-                v = plyCount - MATE_SCORE;
+                v = ctx.search.plyCount - MATE_SCORE;
             board.cells[cell] = 0;
             --board.count;
             if ((v >= THREAT_VALUE && v < WIN_VALUE) || (v > -WIN_VALUE && v <= -THREAT_VALUE)) {
@@ -293,11 +289,11 @@ int alphaBeta(Board& board, int move, int width, int depth, int alpha, int beta,
                 trackSelDepth = 0;
                 continue;
             }
-            if (trackSelDepth) storeEntry(0, v, EXACT, -1);
+            if (trackSelDepth) storeEntry(ctx.positionKey, 0, v, EXACT, -1);
             return v;
         }
 
-        scoreCandidates(board);
+        scoreCandidates(ctx.candidates, rules, board);
 
         // Move generation over the empty cells with a working score above 0
         // for the side to move s = -c (its candidate scores): whether a cell
@@ -306,13 +302,14 @@ int alphaBeta(Board& board, int move, int width, int depth, int alpha, int beta,
         // makes an open four. The same pass gathers the entries from the
         // threshold up, for the case that there is no threat cell.
         const int ownPlane = planeOf(-c), oppPlane = planeOf(c);
-        const int32_t* scores = emptyCellScores[ownPlane];
-        const int32_t* ownClasses = candidateClasses[ownPlane];
-        const int32_t* oppClasses = candidateClasses[oppPlane];
+        const int32_t* scores = ctx.candidates.emptyCellScores[ownPlane];
+        const int32_t* ownClasses = ctx.candidates.candidateClasses[ownPlane];
+        const int32_t* oppClasses = ctx.candidates.candidateClasses[oppPlane];
         bool forcing = false;
         int threatCell = -1;
-        visitClassCells(classCells[ownPlane][OPEN_FOUR_OR_FIVE_CELLS],
-                        classCells[oppPlane][OPEN_FOUR_OR_FIVE_CELLS], [&](int bi, int m) {
+        visitClassCells(rules, ctx.candidates.classCells[ownPlane][OPEN_FOUR_OR_FIVE_CELLS],
+                        ctx.candidates.classCells[oppPlane][OPEN_FOUR_OR_FIVE_CELLS],
+                        [&](int bi, int m) {
                             if (scores[bi] <= 0) return;
                             if (oppClasses[bi] == CLASS_FIVE || ownClasses[bi] >= CLASS_OPEN_FOUR)
                                 forcing = true;
@@ -321,36 +318,38 @@ int alphaBeta(Board& board, int move, int width, int depth, int alpha, int beta,
                         });
         Candidates candidates;
         if (threatCell >= 0) {
-            gatherAgainstThree(board, !forcing, threatCell, c, hint, candidates);
+            gatherAgainstThree(ctx, !forcing, threatCell, c, hint, candidates);
         } else {
             // From the guess down, halving the bound while fewer than the width
             // are gathered. The hint's entry is added when a candidate left out.
-            int low = gatherThreshold;
-            scanWindow(scores, low, INT32_MAX,
+            int low = ctx.search.gatherThreshold;
+            scanWindow(rules, scores, low, INT32_MAX,
                        [&](int bi, int m) { gather(candidates, m, scores[bi], hint); });
-            const int hintScore = hint >= 0 && hint < n * n ? scores[moveToBoardIndex(hint)] : 0;
+            const int hintScore =
+                hint >= 0 && hint < n * n ? scores[moveToBoardIndex(rules, hint)] : 0;
             const bool lowered = candidates.count + (hintScore > 0 && hintScore < low) < width;
             while (candidates.fiveCell < 0 && low > 1 &&
                    candidates.count + (hintScore > 0 && hintScore < low) < width) {
                 const int high = low - 1;
                 low = std::max(1, low / 2);
-                scanWindow(scores, low, high,
+                scanWindow(rules, scores, low, high,
                            [&](int bi, int m) { gather(candidates, m, scores[bi], hint); });
             }
             if (hintScore > 0 && hintScore < low) candidates.add(packCandidate(HINT_KEY, hint));
             if (lowered)
-                gatherThreshold = low;
+                ctx.search.gatherThreshold = low;
             else if (candidates.count > width + GATHER_SLACK)
-                gatherThreshold = std::min(low + low / 4 + 1, MAX_GATHER_THRESHOLD);
+                ctx.search.gatherThreshold = std::min(low + low / 4 + 1, MAX_GATHER_THRESHOLD);
         }
         if (candidates.fiveCell >= 0) {
             // The node ends at once as a win for the side to move.
             board.cells[cell] = 0;
             --board.count;
-            const int win = MATE_SCORE - plyCount;
+            const int win = MATE_SCORE - ctx.search.plyCount;
             if (trackSelDepth && !softTimeUp.load(std::memory_order_relaxed) &&
-                plyCount <= TT_WIN_PLY)
-                storeEntry(depth, win, EXACT, static_cast<int16_t>(candidates.fiveCell));
+                ctx.search.plyCount <= TT_WIN_PLY)
+                storeEntry(ctx.positionKey, depth, win, EXACT,
+                           static_cast<int16_t>(candidates.fiveCell));
             return win;
         }
 
@@ -367,7 +366,8 @@ int alphaBeta(Board& board, int move, int width, int depth, int alpha, int beta,
         int bestMove = -1;
         uint8_t kind = UPPER_BOUND;
         bool raised = false;
-        const int childWidth = std::min(widthScaleNum * width / widthScaleDen + 1, width);
+        const int childWidth =
+            std::min(ctx.search.widthScaleNum * width / ctx.search.widthScaleDen + 1, width);
         const double childBudget = moves > 0 ? nodeBudget / moves : 0.0;
         for (int k = 0; k < moves; ++k) {
             if (k == 1) std::make_heap(candidates.entry, heapEnd);
@@ -375,22 +375,23 @@ int alphaBeta(Board& board, int move, int width, int depth, int alpha, int beta,
             --heapEnd;
             const int m = candidateMove(*heapEnd);
             const uint64_t key = ZobristKeys[board.count & 1][m];
-            positionKey ^= key;
-            ++plyCount;
-            if (trackSelDepth && plyCount > selDepth) selDepth = plyCount;
+            ctx.positionKey ^= key;
+            ++ctx.search.plyCount;
+            if (trackSelDepth && ctx.search.plyCount > ctx.search.selDepth)
+                ctx.search.selDepth = ctx.search.plyCount;
             int v;
             if (raised) {
-                v = -alphaBeta(board, m, childWidth, depth - 1, -alpha - 1, -alpha, trackSelDepth,
+                v = -alphaBeta(ctx, m, childWidth, depth - 1, -alpha - 1, -alpha, trackSelDepth,
                                1 - plyParity, childBudget);
                 if (alpha < v && v < beta)
-                    v = -alphaBeta(board, m, childWidth, depth - 1, -beta, -alpha, trackSelDepth,
+                    v = -alphaBeta(ctx, m, childWidth, depth - 1, -beta, -alpha, trackSelDepth,
                                    1 - plyParity, childBudget);
             } else {
-                v = -alphaBeta(board, m, childWidth, depth - 1, -beta, -alpha, trackSelDepth,
+                v = -alphaBeta(ctx, m, childWidth, depth - 1, -beta, -alpha, trackSelDepth,
                                1 - plyParity, childBudget);
             }
-            --plyCount;
-            positionKey ^= key;
+            --ctx.search.plyCount;
+            ctx.positionKey ^= key;
             bestValue = std::max(bestValue, v);
             if (v > alpha) {
                 alpha = v;
@@ -408,7 +409,8 @@ int alphaBeta(Board& board, int move, int width, int depth, int alpha, int beta,
 
         board.cells[cell] = 0;
         --board.count;
-        if (trackSelDepth) storeEntry(depth, bestValue, kind, static_cast<int16_t>(bestMove));
+        if (trackSelDepth)
+            storeEntry(ctx.positionKey, depth, bestValue, kind, static_cast<int16_t>(bestMove));
         return bestValue;
     }
 }

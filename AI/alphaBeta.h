@@ -1,6 +1,7 @@
 // The alpha-beta node search below the root, the score scale it shares with
-// the driver, and the search-wide counters and stop flag. Called by the driver
-// once per root candidate and by itself; owns the counters declared here.
+// the driver, and the alpha-beta search's part of a search context (its
+// counters, stop flag and gathering guess). Called by the driver once per root
+// candidate and by itself.
 #pragma once
 #include "AI/board.h"
 #include "AI/patterns/lineClassifier.h"
@@ -25,15 +26,28 @@ constexpr int EXTENSION_DEPTH = 2;
 constexpr double EXTENSION_BUDGET = 0.5;
 constexpr int TT_WIN_PLY = 4;
 
-extern int nodeCount;
-extern int plyCount;
-extern int selDepth;
-extern bool searchStopped;
-extern int widthScaleNum;
-extern int widthScaleDen;
+struct SearchContext;
 
-int alphaBeta(Board& board, int move, int width, int depth, int alpha, int beta, int trackSelDepth,
-              int plyParity, double nodeBudget);
+// One search's counters and flags; the driver sets them at the start of a search.
+struct AlphaBetaState {
+    int nodeCount = 0;
+    int plyCount = 0; // plies below the root of the current node
+    int selDepth = 0; // the deepest plyCount reached
+    bool searchStopped = false;
+    // A child's width is widthScaleNum * width / widthScaleDen + 1, at most width.
+    int widthScaleNum = 1;
+    int widthScaleDen = 1;
+    // Where the candidates' working scores start (no threat cell: the candidate
+    // scores themselves): a guess of the width-th score, kept from node to node.
+    // The node gathers every entry at or above it, and all of them when those
+    // are fewer than its width, so the guess changes only the work, never the list.
+    int gatherThreshold = 1;
+};
+
+// The value of window move `move` played on ctx.board for the side to move;
+// leaves the Board, ctx.positionKey and the ply count as it found them.
+int alphaBeta(SearchContext& ctx, int move, int width, int depth, int alpha, int beta,
+              int trackSelDepth, int plyParity, double nodeBudget);
 
 // Answers of threeDefenceCells, packed by line position:
 //   two cells:   first | second << 8 | TWO_DEFENCE_CELLS
@@ -43,4 +57,4 @@ constexpr int TWO_DEFENCE_CELLS = 0x10000;
 constexpr int THREE_DEFENCE_CELLS = 0x1000000;
 
 // Cells that stop an open three through the stone at line position q; 0 for none.
-int threeDefenceCells(const BorderedLine& line, int q);
+int threeDefenceCells(const Rules& rules, const BorderedLine& line, int q);

@@ -1,6 +1,6 @@
-// The search's view of the game: the Board of one move request (stones of the
-// search window) and the window itself. The move request fills both; every
-// search module reads `searchWindow.side` as the size of the board it works on.
+// The search's view of the game: the Board (stones of the search window) and
+// the Rules of one search (the window and the rule flags). Plain data: each
+// search context holds one of each, and every search module is handed them.
 #pragma once
 #include <cstdint>
 
@@ -19,18 +19,24 @@ struct SearchWindow {
     int side;    // cells along each side, 5..20
 };
 
-extern SearchWindow searchWindow;
+// What a search is told about the game besides its stones: the window every
+// search module works on (its side is the size of their board) and the rule flags.
+struct Rules {
+    SearchWindow searchWindow{0, 0, 15};
+    bool exactFive = false; // only exactly five wins, for both colours
+    bool renjuRule = false; // the first player is bound by the forbidden-move rules
+};
 
 inline int boardIndex(int i, int j) {
     return BOARD_STRIDE * i + j;
 }
 
 // Window move number m = j * side + i names a window cell in every search module.
-inline int moveNumber(int i, int j) {
-    return j * searchWindow.side + i;
+inline int moveNumber(const Rules& rules, int i, int j) {
+    return j * rules.searchWindow.side + i;
 }
-inline int moveToBoardIndex(int m) {
-    return BOARD_STRIDE * (m % searchWindow.side) + m / searchWindow.side;
+inline int moveToBoardIndex(const Rules& rules, int m) {
+    return BOARD_STRIDE * (m % rules.searchWindow.side) + m / rules.searchWindow.side;
 }
 
 // +1 moves when the number of stones is even.

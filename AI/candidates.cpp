@@ -1,32 +1,15 @@
 #include "AI/candidates.h"
 
-#include "protocol/settings.h"
-
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 #include <emmintrin.h>
 
-int32_t candidateScores[2][BOARD_CELLS];
-int32_t candidateClasses[2][BOARD_CELLS];
-int32_t linePatternCodes[2][BOARD_CELLS][DIRECTIONS];
-int32_t lastScoredBoard[BOARD_CELLS];
-int32_t emptyCellScores[2][BOARD_CELLS];
-uint64_t classCells[2][2][CELL_SET_WORDS];
-uint64_t lineTermWords[BOARD_CELLS][DIRECTIONS];
-
-namespace {
-// lastScoredBoard's lines packed for the classifier, laid out for a window of
-// scoredLinesSide cells.
-PackedLines scoredLines;
-int scoredLinesSide = 0;
-} // namespace
-
 namespace {
 
 // Mark bit of a cell that held a stone at the previous call and is empty now:
-// its scores enter emptyCellScores again even when its codes did not change.
+// its scores enter tables.emptyCellScores again even when its codes did not change.
 constexpr uint8_t REOPENED_MARK = 1u << DIRECTIONS;
 
 inline int classSetOf(int cls) {
@@ -237,8 +220,8 @@ struct Marks {
 // cell and marks that direction on every cell whose view can include it: the
 // walk passes empty cells and stones of the colour of the first stone met (the
 // changed cell's own stone does not count), and stops at the other colour.
-void markAround(const Board& board, int i, int j, Marks& marks) {
-    const int n = searchWindow.side;
+void markAround(const Rules& rules, const Board& board, int i, int j, Marks& marks) {
+    const int n = rules.searchWindow.side;
     // Cells up to the window's edge each way, at most MARK_REACH.
     const int up = std::min(i, MARK_REACH), down = std::min(n - 1 - i, MARK_REACH);
     const int left = std::min(j, MARK_REACH), right = std::min(n - 1 - j, MARK_REACH);
@@ -277,23 +260,26 @@ constexpr auto CELL_COLUMNS = [] {
 }();
 
 // Moves a plane's class of the cell to cls, refiling it in the class sets.
-inline void setClass(int plane, int cell, int cls) {
-    const int oldClass = candidateClasses[plane][cell];
+inline void setClass(CandidateTables& tables, int plane, int cell, int cls) {
+    const int oldClass = tables.candidateClasses[plane][cell];
     if (cls == oldClass) return;
-    refileClass(classCells[plane], cell, oldClass, cls);
-    candidateClasses[plane][cell] = cls;
+    refileClass(tables.classCells[plane], cell, oldClass, cls);
+    tables.candidateClasses[plane][cell] = cls;
 }
 
 // Reclassifies the marked directions of an empty cell for both colours and
 // recomputes its two scores and classes from all four stored codes.
-void rescoreCell(int cell, unsigned directions, uint64_t forbiddenShapes) {
+void rescoreCell(CandidateTables& tables, const Rules& rules, int cell, unsigned directions,
+                 uint64_t forbiddenShapes) {
     const unsigned lines = directions & ((1u << DIRECTIONS) - 1);
-    int32_t(&black)[DIRECTIONS] = linePatternCodes[0][cell];
-    int32_t(&white)[DIRECTIONS] = linePatternCodes[1][cell];
-    int32_t newBlack[DIRECTIONS], newWhite[DIRECTIONS]; // written for the marked directions
-    classifyEmptyCellPacked(scoredLines, CELL_ROWS[cell], CELL_COLUMNS[cell], lines, newBlack,
-                            newWhite);
-    uint64_t(&words)[DIRECTIONS] = lineTermWords[cell];
+    int32_t(&black)[DIRECTIONS] = tables.linePatternCodes[0][cell];
+    int32_t(&white)[DIRECTIONS] = tables.linePatternCodes[1][cell];
+    int32_t fresh[2][DIRECTIONS]; // written for the marked directions
+    const int32_t(&newBlack)[DIRECTIONS] = fresh[0];
+    const int32_t(&newWhite)[DIRECTIONS] = fresh[1];
+    classifyEmptyCellPacked(rules, tables.scoredLines, CELL_ROWS[cell], CELL_COLUMNS[cell], lines,
+                            fresh);
+    uint64_t(&words)[DIRECTIONS] = tables.lineTermWords[cell];
     int32_t changes = 0;
     for (unsigned left = lines; left != 0; left &= left - 1) {
         const int d = std::countr_zero(left);
@@ -307,8 +293,8 @@ void rescoreCell(int cell, unsigned directions, uint64_t forbiddenShapes) {
     // (zero codes give zero scores, as the zeroed tables hold): same codes, same values.
     if (changes == 0) {
         if (directions & REOPENED_MARK) {
-            emptyCellScores[0][cell] = candidateScores[0][cell];
-            emptyCellScores[1][cell] = candidateScores[1][cell];
+            tables.emptyCellScores[0][cell] = tables.candidateScores[0][cell];
+            tables.emptyCellScores[1][cell] = tables.candidateScores[1][cell];
         }
         return;
     }
@@ -320,41 +306,44 @@ void rescoreCell(int cell, unsigned directions, uint64_t forbiddenShapes) {
     if ((terms & forbiddenShapes) != 0 && (terms & BLACK_FIVE_BITS) == 0) [[unlikely]]
         blackScore = RENJU_FORBIDDEN_ATTACK + whiteDefence(white, whiteCounters);
     const int whiteScore = fieldOf(sums, WHITE_SCORE_FIELD);
-    candidateScores[0][cell] = emptyCellScores[0][cell] = CANDIDATE_SCORE_SCALE * blackScore;
-    candidateScores[1][cell] = emptyCellScores[1][cell] = CANDIDATE_SCORE_SCALE * whiteScore;
+    tables.candidateScores[0][cell] = tables.emptyCellScores[0][cell] =
+        CANDIDATE_SCORE_SCALE * blackScore;
+    tables.candidateScores[1][cell] = tables.emptyCellScores[1][cell] =
+        CANDIDATE_SCORE_SCALE * whiteScore;
     int blackClass = CLASS_NONE, whiteClass = CLASS_NONE;
     if ((terms & CLASS_BITS) != 0) [[unlikely]] {
         blackClass = lastClass(black);
         whiteClass = lastClass(white);
     }
-    setClass(0, cell, blackClass);
-    setClass(1, cell, whiteClass);
+    setClass(tables, 0, cell, blackClass);
+    setClass(tables, 1, cell, whiteClass);
 }
 
 } // namespace
 
-void clearCandidateTables() {
-    std::memset(candidateScores, 0, sizeof(candidateScores));
-    std::memset(candidateClasses, 0, sizeof(candidateClasses));
-    std::memset(linePatternCodes, 0, sizeof(linePatternCodes));
-    std::memset(lastScoredBoard, 0, sizeof(lastScoredBoard));
-    std::memset(emptyCellScores, 0, sizeof(emptyCellScores));
-    std::memset(lineTermWords, 0, sizeof(lineTermWords));
-    clearPackedLines(scoredLines);
-    scoredLinesSide = searchWindow.side;
-    std::memset(classCells, 0, sizeof(classCells));
+void clearCandidateTables(CandidateTables& tables, const Rules& rules) {
+    std::memset(tables.candidateScores, 0, sizeof(tables.candidateScores));
+    std::memset(tables.candidateClasses, 0, sizeof(tables.candidateClasses));
+    std::memset(tables.linePatternCodes, 0, sizeof(tables.linePatternCodes));
+    std::memset(tables.lastScoredBoard, 0, sizeof(tables.lastScoredBoard));
+    std::memset(tables.emptyCellScores, 0, sizeof(tables.emptyCellScores));
+    std::memset(tables.lineTermWords, 0, sizeof(tables.lineTermWords));
+    clearPackedLines(rules, tables.scoredLines);
+    tables.scoredLinesSide = rules.searchWindow.side;
+    std::memset(tables.classCells, 0, sizeof(tables.classCells));
 }
 
-void scoreCandidates(Board& board) {
-    const int n = searchWindow.side;
-    if (scoredLinesSide != n) {
+void scoreCandidates(CandidateTables& tables, const Rules& rules, Board& board) {
+    const int n = rules.searchWindow.side;
+    if (tables.scoredLinesSide != n) {
         // The window changed size since the tables were zeroed: lay the lines out again.
-        clearPackedLines(scoredLines);
+        clearPackedLines(rules, tables.scoredLines);
         for (int i = 0; i < n; ++i)
             for (int j = 0; j < n; ++j)
-                if (lastScoredBoard[boardIndex(i, j)] != 0)
-                    setPackedCell(scoredLines, i, j, lastScoredBoard[boardIndex(i, j)]);
-        scoredLinesSide = n;
+                if (tables.lastScoredBoard[boardIndex(i, j)] != 0)
+                    setPackedCell(rules, tables.scoredLines, i, j,
+                                  tables.lastScoredBoard[boardIndex(i, j)]);
+        tables.scoredLinesSide = n;
     }
     Marks marks;
     // The changed cells. A row is compared whole (its BOARD_STRIDE cells,
@@ -368,8 +357,8 @@ void scoreCandidates(Board& board) {
         const auto differences = [&](int j) {
             const __m128i now =
                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(board.cells + rowStart + j));
-            const __m128i before =
-                _mm_loadu_si128(reinterpret_cast<const __m128i*>(lastScoredBoard + rowStart + j));
+            const __m128i before = _mm_loadu_si128(
+                reinterpret_cast<const __m128i*>(tables.lastScoredBoard + rowStart + j));
             return _mm_xor_si128(now, before);
         };
         __m128i differ = differences(0);
@@ -387,18 +376,18 @@ void scoreCandidates(Board& board) {
             const int j = std::countr_zero(changed);
             const int cell = rowStart + j;
             if (board.cells[cell] == 0) marks.add(cell, ((1u << DIRECTIONS) - 1) | REOPENED_MARK);
-            emptyCellScores[0][cell] = emptyCellScores[1][cell] = 0;
-            markAround(board, i, j, marks);
-            lastScoredBoard[cell] = board.cells[cell];
-            setPackedCell(scoredLines, i, j, board.cells[cell]);
+            tables.emptyCellScores[0][cell] = tables.emptyCellScores[1][cell] = 0;
+            markAround(rules, board, i, j, marks);
+            tables.lastScoredBoard[cell] = board.cells[cell];
+            setPackedCell(rules, tables.scoredLines, i, j, board.cells[cell]);
         }
     }
     // Black's forbidden shapes count only under Renju.
-    const uint64_t forbiddenShapes = renjuRule ? FORBIDDEN_SHAPES : 0;
+    const uint64_t forbiddenShapes = rules.renjuRule ? FORBIDDEN_SHAPES : 0;
     // Each cell's new codes depend only on the Board, so the order of the
     // rescoring does not matter.
     for (int k = 0; k < marks.count; ++k) {
         const int cell = marks.listed[k];
-        rescoreCell(cell, marks.mark[cell], forbiddenShapes);
+        rescoreCell(tables, rules, cell, marks.mark[cell], forbiddenShapes);
     }
 }

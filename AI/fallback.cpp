@@ -1,7 +1,6 @@
 #include "AI/fallback.h"
 
 #include "AI/random.h"
-#include "protocol/settings.h"
 
 #include <limits>
 
@@ -14,10 +13,10 @@ struct RankCounts {
     int fours = 0;
 };
 
-RankCounts countRanks(const CellLines& cell) {
+RankCounts countRanks(const Rules& rules, const CellLines& cell) {
     RankCounts counts;
     for (int d = 0; d < DIRECTIONS; ++d) {
-        const int code = classifyLine(cell.position[d], cell.lines[d]);
+        const int code = classifyLine(rules, cell.position[d], cell.lines[d]);
         const int rank = patternRank(code);
         ++counts.byRank[rank];
         if (rank == FOUR) counts.fours += patternCount(code);
@@ -32,21 +31,21 @@ void placeOnLines(CellLines& cell, int colour) {
 
 } // namespace
 
-CellLines readCellLines(Board& board, int i, int j) {
+CellLines readCellLines(const Rules& rules, Board& board, int i, int j) {
     CellLines cell{board, {}, {}};
     for (int d = 0; d < DIRECTIONS; ++d)
-        cell.position[d] = readBoardLine(board, i, j, d, cell.lines[d]);
+        cell.position[d] = readBoardLine(rules, board, i, j, d, cell.lines[d]);
     return cell;
 }
 
-int cellScore(Board& board, int i, int j, int colour) {
+int cellScore(const Rules& rules, Board& board, int i, int j, int colour) {
     int32_t& stone = board.cells[boardIndex(i, j)];
     const int32_t before = stone;
     stone = colour;
     ++board.count;
-    CellLines cell = readCellLines(board, i, j);
+    CellLines cell = readCellLines(rules, board, i, j);
 
-    const RankCounts a = countRanks(cell);
+    const RankCounts a = countRanks(rules, cell);
     const int* A = a.byRank;
     int attack = A[OPEN_ONE] + A[TWO] + 5 * A[OPEN_TWO] + 10 * A[THREE] + 12 * A[OPEN_THREE] +
                  100 * (A[OPEN_THREE] >= 2) + 16 * a.fours + 6000 * A[OPEN_FOUR] +
@@ -54,13 +53,13 @@ int cellScore(Board& board, int i, int j, int colour) {
                  1000000 * A[FIVE];
     // A double three, a double four or an overline is forbidden to the first
     // player under Renju unless the move also makes a five.
-    if (renjuRule && colour == 1 && A[FIVE] == 0 &&
+    if (rules.renjuRule && colour == 1 && A[FIVE] == 0 &&
         (A[OPEN_THREE] >= 2 || a.fours >= 2 || A[OVERLINE] > 0))
         attack = -100000;
 
     stone = -colour;
     placeOnLines(cell, -colour);
-    const RankCounts d = countRanks(cell);
+    const RankCounts d = countRanks(rules, cell);
     const int* D = d.byRank;
     const int defence = D[OPEN_TWO] + D[THREE] + 6 * D[OPEN_THREE] + 15 * (D[OPEN_THREE] >= 2) +
                         11 * d.fours + 3000 * D[OPEN_FOUR] +
@@ -72,8 +71,8 @@ int cellScore(Board& board, int i, int j, int colour) {
     return 5 * (attack + defence);
 }
 
-int fallbackMove(Board& board) {
-    const int n = searchWindow.side;
+int fallbackMove(const Rules& rules, Board& board) {
+    const int n = rules.searchWindow.side;
     if (board.count == 0) return (n / 2) * (n + 1);
     const int colour = colourToMove(board);
 
@@ -87,7 +86,7 @@ int fallbackMove(Board& board) {
     for (int m = 0; m < n * n; ++m) {
         const int i = m % n, j = m / n;
         if (board.cells[boardIndex(i, j)] != 0) continue;
-        const int s = cellScore(board, i, j, colour);
+        const int s = cellScore(rules, board, i, j, colour);
         if (s > best) {
             best = s;
             chosenCount = 0;

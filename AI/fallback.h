@@ -15,13 +15,13 @@ struct CellLines {
     std::array<int, DIRECTIONS> position;
 };
 
-CellLines readCellLines(Board& board, int i, int j);
+CellLines readCellLines(const Rules& rules, Board& board, int i, int j);
 
 // Score of the empty cell (i, j) for `colour` to move: what a stone of colour
 // would build there plus what an opponent stone would. Restores the Board.
-int cellScore(Board& board, int i, int j, int colour);
+int cellScore(const Rules& rules, Board& board, int i, int j, int colour);
 
 // A window move number of an empty cell: the centre on an empty Board, else a
 // random pick among the best-scoring empty cells. A window without an empty
 // cell (which the protocol never asks about) gives move number 0.
-int fallbackMove(Board& board);
+int fallbackMove(const Rules& rules, Board& board);

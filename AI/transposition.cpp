@@ -11,7 +11,6 @@
 
 TTEntry TranspositionTable[TT_SLOTS];
 uint64_t ZobristKeys[2][400];
-uint64_t positionKey = 0;
 
 namespace {
 
@@ -69,13 +68,13 @@ inline uint64_t drawKey() {
 
 } // namespace
 
-uint64_t boardKey(const Board& board) {
-    const int n = searchWindow.side;
+uint64_t boardKey(const Rules& rules, const Board& board) {
+    const int n = rules.searchWindow.side;
     uint64_t key = 0;
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < n; ++j) {
             const int32_t v = board.cells[boardIndex(i, j)];
-            if (v != 0) key ^= ZobristKeys[planeOf(v)][moveNumber(i, j)];
+            if (v != 0) key ^= ZobristKeys[planeOf(v)][moveNumber(rules, i, j)];
         }
     }
     return key;
@@ -103,13 +102,13 @@ void newSearchTables() {
     emptyTable();
 }
 
-int16_t probeRootHint() {
+int16_t probeRootHint(uint64_t positionKey) {
     const TTEntry& e = TranspositionTable[keyLo(positionKey) & TT_INDEX_MASK];
     if (e.keyLo != keyLo(positionKey) || e.keyHi != keyHi(positionKey)) return -1;
     return e.bestMove;
 }
 
-void storeEntry(int depth, int value, uint8_t kind, int16_t move) {
+void storeEntry(uint64_t positionKey, int depth, int value, uint8_t kind, int16_t move) {
     const uint32_t index = keyLo(positionKey) & TT_INDEX_MASK;
     TTEntry& e = TranspositionTable[index];
     const uint8_t encoded = encodeDepth(depth);
@@ -120,7 +119,7 @@ void storeEntry(int depth, int value, uint8_t kind, int16_t move) {
     e = TTEntry{keyLo(positionKey), keyHi(positionKey), value, kind, encoded, move};
 }
 
-TTEntry& currentSlot() {
+TTEntry& currentSlot(uint64_t positionKey) {
     const uint32_t index = keyLo(positionKey) & TT_INDEX_MASK;
     TTEntry& e = TranspositionTable[index];
     if (e.kind == KIND_UNUSED) rememberSlot(index);

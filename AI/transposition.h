@@ -66,7 +66,8 @@ constexpr uint32_t TT_LISTED_SLOTS = 1u << 19;
 
 // Plane 0: keys of +1 stones, plane 1: keys of -1 stones, by window move number.
 extern uint64_t ZobristKeys[2][400];
-extern uint64_t positionKey; // keyLo is the low 32 bits, keyHi the high 32 bits
+// A position key (a search context's positionKey): keyLo is its low 32 bits, keyHi its high 32
+// bits.
 
 inline uint32_t keyLo(uint64_t key) {
     return static_cast<uint32_t>(key);
@@ -80,8 +81,8 @@ inline uint64_t stoneKey(const Board& board, int m) {
     return ZobristKeys[board.count & 1][m];
 }
 
-// XOR of the keys of every stone of the window (the root's positionKey).
-uint64_t boardKey(const Board& board);
+// XOR of the keys of every stone of the window (the root's position key).
+uint64_t boardKey(const Rules& rules, const Board& board);
 
 struct ProbeResult {
     int32_t value; // TT_NO_VALUE when no usable value
@@ -92,11 +93,11 @@ struct ProbeResult {
 // Called once at the start of every move search.
 void newSearchTables();
 
-// The table's answer for the current positionKey searched at `depth` with the
+// The table's answer for the position of key positionKey searched at `depth` with the
 // window (alpha, beta): a usable stored value alone, or TT_NO_VALUE with the
 // stored best move of a matching entry as the hint. Inline: every node of the
 // search probes.
-inline ProbeResult probeEntry(int depth, int alpha, int beta) {
+inline ProbeResult probeEntry(uint64_t positionKey, int depth, int alpha, int beta) {
     const TTEntry& e = TranspositionTable[keyLo(positionKey) & TT_INDEX_MASK];
     if (e.keyLo != keyLo(positionKey) || e.keyHi != keyHi(positionKey)) return {TT_NO_VALUE, -1};
     if (e.depth < encodeDepth(depth)) return {TT_NO_VALUE, e.bestMove};
@@ -106,17 +107,17 @@ inline ProbeResult probeEntry(int depth, int alpha, int beta) {
     return {TT_NO_VALUE, e.bestMove};
 }
 
-// The best move stored for the current positionKey when both key words match,
+// The best move stored for positionKey when both key words match,
 // else -1. The driver's root probe.
-int16_t probeRootHint();
+int16_t probeRootHint(uint64_t positionKey);
 
-// Writes the current position's entry unless the slot is in use with a deeper
+// Writes the entry of the position of key positionKey unless the slot is in use with a deeper
 // search (of any position). Also the driver's root store: storeEntry(d + 1, ...).
-void storeEntry(int depth, int value, uint8_t kind, int16_t move);
+void storeEntry(uint64_t positionKey, int depth, int value, uint8_t kind, int16_t move);
 
-// The slot of the current positionKey, for direct reads and writes until the
+// The slot of positionKey, for direct reads and writes until the
 // next newSearchTables. A written depth must be encoded with encodeDepth.
-TTEntry& currentSlot();
+TTEntry& currentSlot(uint64_t positionKey);
 
 // Makes every page of the table resident, once per process, leaving its
 // contents as they are: the command loop calls it when a game is set up, so

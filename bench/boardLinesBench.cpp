@@ -9,14 +9,19 @@
 
 #include <cstdint>
 
+// The benchmark's own Rules.
+namespace {
+Rules rules;
+} // namespace
+
 namespace {
 
 constexpr int SIDE = 15;
 
 Board crowdedBoard() {
-    searchWindow = SearchWindow{0, 0, SIDE};
-    exactFive = false;
-    renjuRule = false;
+    rules.searchWindow = SearchWindow{0, 0, SIDE};
+    rules.exactFive = false;
+    rules.renjuRule = false;
     Board board{};
     uint32_t state = 2024;
     for (int i = 0; i < SIDE; ++i) {
@@ -31,9 +36,10 @@ Board crowdedBoard() {
 
 PackedLines packedOf(const Board& board) {
     PackedLines packed;
-    clearPackedLines(packed);
+    clearPackedLines(rules, packed);
     for (int i = 0; i < SIDE; ++i)
-        for (int j = 0; j < SIDE; ++j) setPackedCell(packed, i, j, board.cells[boardIndex(i, j)]);
+        for (int j = 0; j < SIDE; ++j)
+            setPackedCell(rules, packed, i, j, board.cells[boardIndex(i, j)]);
     return packed;
 }
 
@@ -45,7 +51,7 @@ void BM_EmptyCellsFromBoard(benchmark::State& state) {
                 if (board.cells[boardIndex(i, j)] != 0) continue;
                 for (int d = 0; d < DIRECTIONS; ++d) {
                     int32_t codes[2];
-                    classifyEmptyCell(board, i, j, d, codes);
+                    classifyEmptyCell(rules, board, i, j, d, codes);
                     benchmark::DoNotOptimize(codes);
                 }
             }
@@ -60,10 +66,9 @@ void BM_EmptyCellsFromPackedLines(benchmark::State& state) {
         for (int i = 0; i < SIDE; ++i) {
             for (int j = 0; j < SIDE; ++j) {
                 if (board.cells[boardIndex(i, j)] != 0) continue;
-                int32_t black[DIRECTIONS], white[DIRECTIONS];
-                classifyEmptyCellPacked(packed, i, j, (1u << DIRECTIONS) - 1, black, white);
-                benchmark::DoNotOptimize(black);
-                benchmark::DoNotOptimize(white);
+                int32_t codes[2][DIRECTIONS];
+                classifyEmptyCellPacked(rules, packed, i, j, (1u << DIRECTIONS) - 1, codes);
+                benchmark::DoNotOptimize(codes);
             }
         }
     }
@@ -74,7 +79,7 @@ void BM_StonesFromBoard(benchmark::State& state) {
     for (auto _ : state)
         for (int i = 0; i < SIDE; ++i)
             for (int j = 0; j < SIDE; ++j)
-                benchmark::DoNotOptimize(classifyStoneLines(board, i, j));
+                benchmark::DoNotOptimize(classifyStoneLines(rules, board, i, j));
 }
 
 // Rows and columns only: their masks need no diagonal bookkeeping here.
@@ -97,9 +102,9 @@ void BM_StoneRowsAndColumnsFromMasks(benchmark::State& state) {
                 if (v == 0) continue;
                 const int own = planeOf(v), other = 1 - own;
                 benchmark::DoNotOptimize(
-                    classifyLineMasks(rows[own][i], rows[other][i] | outside, j, v));
+                    classifyLineMasks(rules, rows[own][i], rows[other][i] | outside, j, v));
                 benchmark::DoNotOptimize(
-                    classifyLineMasks(columns[own][j], columns[other][j] | outside, i, v));
+                    classifyLineMasks(rules, columns[own][j], columns[other][j] | outside, i, v));
             }
         }
     }

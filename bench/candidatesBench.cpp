@@ -1,8 +1,15 @@
 #include "AI/candidates.h"
+#include "AI/searchContext.h"
 
 #include "protocol/settings.h"
 
 #include <benchmark/benchmark.h>
+
+// The benchmark's own search context, in static storage.
+namespace {
+SearchContext ctx;
+Rules& rules = ctx.rules;
+} // namespace
 
 namespace {
 
@@ -23,9 +30,9 @@ constexpr Cell MIDDLE_GAME[] = {
 constexpr Cell TRIED[] = {{5, 5}, {5, 7}, {5, 8}, {6, 5}, {6, 8}, {6, 9}, {7, 6}, {8, 5}};
 
 Board middleGame() {
-    searchWindow = SearchWindow{0, 0, 15};
-    exactFive = false;
-    renjuRule = false;
+    rules.searchWindow = SearchWindow{0, 0, 15};
+    rules.exactFive = false;
+    rules.renjuRule = false;
     Board board{};
     for (const Cell& c : MIDDLE_GAME) {
         board.cells[boardIndex(c.i, c.j)] = colourToMove(board);
@@ -38,8 +45,8 @@ Board middleGame() {
 // and its child or its next sibling.
 void BM_ScoreCandidatesAfterOneChange(benchmark::State& state) {
     Board board = middleGame();
-    clearCandidateTables();
-    scoreCandidates(board);
+    clearCandidateTables(ctx.candidates, rules);
+    scoreCandidates(ctx.candidates, rules, board);
     size_t k = 0;
     bool placed = false;
     for (auto _ : state) {
@@ -54,8 +61,8 @@ void BM_ScoreCandidatesAfterOneChange(benchmark::State& state) {
             ++board.count;
         }
         placed = !placed;
-        scoreCandidates(board);
-        benchmark::DoNotOptimize(candidateScores);
+        scoreCandidates(ctx.candidates, rules, board);
+        benchmark::DoNotOptimize(ctx.candidates.candidateScores);
     }
 }
 BENCHMARK(BM_ScoreCandidatesAfterOneChange);
@@ -64,20 +71,20 @@ BENCHMARK(BM_ScoreCandidatesAfterOneChange);
 void BM_ScoreCandidatesFromZeroedTables(benchmark::State& state) {
     Board board = middleGame();
     for (auto _ : state) {
-        clearCandidateTables();
-        scoreCandidates(board);
-        benchmark::DoNotOptimize(candidateScores);
+        clearCandidateTables(ctx.candidates, rules);
+        scoreCandidates(ctx.candidates, rules, board);
+        benchmark::DoNotOptimize(ctx.candidates.candidateScores);
     }
 }
 BENCHMARK(BM_ScoreCandidatesFromZeroedTables);
 
 void BM_ScoreCandidatesUnchangedBoard(benchmark::State& state) {
     Board board = middleGame();
-    clearCandidateTables();
-    scoreCandidates(board);
+    clearCandidateTables(ctx.candidates, rules);
+    scoreCandidates(ctx.candidates, rules, board);
     for (auto _ : state) {
-        scoreCandidates(board);
-        benchmark::DoNotOptimize(candidateScores);
+        scoreCandidates(ctx.candidates, rules, board);
+        benchmark::DoNotOptimize(ctx.candidates.candidateScores);
     }
 }
 BENCHMARK(BM_ScoreCandidatesUnchangedBoard);

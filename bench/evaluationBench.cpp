@@ -1,8 +1,15 @@
 #include "AI/patterns/evaluation.h"
+#include "AI/searchContext.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+
+// The benchmark's own search context, in static storage.
+namespace {
+SearchContext ctx;
+Rules& rules = ctx.rules;
+} // namespace
 
 namespace {
 
@@ -31,7 +38,7 @@ constexpr int TRIAL_CELLS[][2] = {{6, 6},  {8, 10}, {9, 8},  {5, 8},
 constexpr int TRIALS = sizeof TRIAL_CELLS / sizeof TRIAL_CELLS[0];
 
 void loadMiddleGame(Board& board) {
-    searchWindow.side = 15;
+    rules.searchWindow.side = 15;
     std::memset(&board, 0, sizeof board);
     for (int i = 0; i < 15; ++i)
         for (int j = 0; j < 15; ++j) {
@@ -47,8 +54,8 @@ void loadMiddleGame(Board& board) {
 void BM_EvaluateAfterOneChange(benchmark::State& state) {
     static Board board;
     loadMiddleGame(board);
-    clearEvaluationCaches();
-    evaluate(board, 1, 0);
+    clearEvaluationCaches(ctx.evaluation);
+    evaluate(ctx.evaluation, rules, board, 1, 0);
     int step = 0;
     for (auto _ : state) {
         const int t = (step >> 1) % TRIALS;
@@ -56,7 +63,8 @@ void BM_EvaluateAfterOneChange(benchmark::State& state) {
         const int colour = (t & 1) ? -1 : 1;
         board.cells[idx] = (step & 1) ? 0 : colour;
         // The cache colour stays +1: plyParity follows the mover's colour.
-        benchmark::DoNotOptimize(evaluate(board, colour, colour == 1 ? 0 : 1));
+        benchmark::DoNotOptimize(
+            evaluate(ctx.evaluation, rules, board, colour, colour == 1 ? 0 : 1));
         ++step;
     }
 }
@@ -67,8 +75,8 @@ void BM_EvaluateFromScratch(benchmark::State& state) {
     static Board board;
     loadMiddleGame(board);
     for (auto _ : state) {
-        clearEvaluationCaches();
-        benchmark::DoNotOptimize(evaluate(board, 1, 0));
+        clearEvaluationCaches(ctx.evaluation);
+        benchmark::DoNotOptimize(evaluate(ctx.evaluation, rules, board, 1, 0));
     }
 }
 BENCHMARK(BM_EvaluateFromScratch);
@@ -77,9 +85,9 @@ BENCHMARK(BM_EvaluateFromScratch);
 void BM_EvaluateUnchanged(benchmark::State& state) {
     static Board board;
     loadMiddleGame(board);
-    clearEvaluationCaches();
-    evaluate(board, 1, 0);
-    for (auto _ : state) benchmark::DoNotOptimize(evaluate(board, 1, 0));
+    clearEvaluationCaches(ctx.evaluation);
+    evaluate(ctx.evaluation, rules, board, 1, 0);
+    for (auto _ : state) benchmark::DoNotOptimize(evaluate(ctx.evaluation, rules, board, 1, 0));
 }
 BENCHMARK(BM_EvaluateUnchanged);
 

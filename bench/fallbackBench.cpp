@@ -9,14 +9,19 @@
 #include <string>
 #include <vector>
 
+// The benchmark's own Rules.
+namespace {
+Rules rules;
+} // namespace
+
 namespace {
 
 // 'X' +1, 'O' -1, rows top first.
 Board boardOf(const std::vector<std::string>& rows) {
     Board board{};
-    searchWindow.side = static_cast<int>(rows.size());
-    for (int j = 0; j < searchWindow.side; ++j)
-        for (int i = 0; i < searchWindow.side; ++i) {
+    rules.searchWindow.side = static_cast<int>(rows.size());
+    for (int j = 0; j < rules.searchWindow.side; ++j)
+        for (int i = 0; i < rules.searchWindow.side; ++i) {
             const int v = rows[j][i] == 'X' ? 1 : rows[j][i] == 'O' ? -1 : 0;
             board.cells[boardIndex(i, j)] = v;
             board.count += v != 0;
@@ -45,12 +50,12 @@ const std::vector<std::string> MIDDLE_GAME = {
 };
 
 void fallbackMiddleGame(benchmark::State& state) {
-    renjuRule = state.range(0) != 0;
+    rules.renjuRule = state.range(0) != 0;
     Board board = boardOf(MIDDLE_GAME);
     setFixedSeed(1);
-    for (auto _ : state) benchmark::DoNotOptimize(fallbackMove(board));
+    for (auto _ : state) benchmark::DoNotOptimize(fallbackMove(rules, board));
     clearFixedSeed();
-    renjuRule = false;
+    rules.renjuRule = false;
 }
 
 } // namespace

@@ -8,6 +8,11 @@
 #include <cstdlib>
 #include <vector>
 
+// The benchmark's own Rules.
+namespace {
+Rules rules;
+} // namespace
+
 namespace {
 
 struct Cell {
@@ -58,10 +63,10 @@ const Position POSITIONS[] = {
 };
 
 LineBoard renjuPosition(const Position& position) {
-    searchWindow = SearchWindow{0, 0, 15};
-    exactFive = false;
-    renjuRule = true;
-    const int n = searchWindow.side;
+    rules.searchWindow = SearchWindow{0, 0, 15};
+    rules.exactFive = false;
+    rules.renjuRule = true;
+    const int n = rules.searchWindow.side;
     LineBoard lines{};
     for (int line = 0; line < 2 * n - 1; ++line)
         for (int k = 0; k < n; ++k) {
@@ -69,8 +74,8 @@ LineBoard renjuPosition(const Position& position) {
             lines.values[SUM_DIAGONALS + LINE_LENGTH * line + k] = value;
             lines.values[DIFF_DIAGONALS + LINE_LENGTH * line + k] = value;
         }
-    for (const Cell& c : position.black) setLineStone(lines, c.i, c.j, 1);
-    for (const Cell& c : position.white) setLineStone(lines, c.i, c.j, -1);
+    for (const Cell& c : position.black) setLineStone(rules, lines, c.i, c.j, 1);
+    for (const Cell& c : position.white) setLineStone(rules, lines, c.i, c.j, -1);
     return lines;
 }
 
@@ -95,14 +100,14 @@ std::vector<Cell> cellsNearBlack(const LineBoard& lines, const Position& positio
 std::vector<Cell> cellsOnThrees(LineBoard& lines, const Position& position) {
     std::vector<Cell> cells;
     for (const Cell& c : cellsNearBlack(lines, position)) {
-        setLineStone(lines, c.i, c.j, 1);
+        setLineStone(rules, lines, c.i, c.j, 1);
         bool three = false;
         BorderedLine line;
         for (int d = 0; d < LINE_DIRECTIONS; ++d) {
-            const int p = readCellLine(lines, c.i, c.j, d, line);
-            three = three || findOpenThree(p, line) != 0;
+            const int p = readCellLine(rules, lines, c.i, c.j, d, line);
+            three = three || findOpenThree(rules, p, line) != 0;
         }
-        setLineStone(lines, c.i, c.j, 0);
+        setLineStone(rules, lines, c.i, c.j, 0);
         if (three) cells.push_back(c);
     }
     return cells;
@@ -118,14 +123,14 @@ void BM_ForbiddenMoveNearBlackThrees(benchmark::State& state) {
     size_t k = 0;
     for (auto _ : state) {
         const Cell c = cells[k];
-        const ForbiddenKind kind = forbiddenMove(lines, c.i, c.j);
+        const ForbiddenKind kind = forbiddenMove(rules, lines, c.i, c.j);
         benchmark::DoNotOptimize(kind);
         if (++k == cells.size()) k = 0;
     }
-    for (const Cell& c : cells) forbidden += forbiddenMove(lines, c.i, c.j) != ALLOWED;
+    for (const Cell& c : cells) forbidden += forbiddenMove(rules, lines, c.i, c.j) != ALLOWED;
     state.counters["cells"] = static_cast<double>(cells.size());
     state.counters["forbidden"] = forbidden;
-    renjuRule = false;
+    rules.renjuRule = false;
 }
 BENCHMARK(BM_ForbiddenMoveNearBlackThrees)->ArgsProduct({{0, 1}, {0, 1}});
 
@@ -133,10 +138,10 @@ BENCHMARK(BM_ForbiddenMoveNearBlackThrees)->ArgsProduct({{0, 1}, {0, 1}});
 void BM_ForbiddenMoveRecursiveDoubleThree(benchmark::State& state) {
     LineBoard lines = renjuPosition(POSITIONS[1]);
     for (auto _ : state) {
-        const ForbiddenKind kind = forbiddenMove(lines, 7, 7);
+        const ForbiddenKind kind = forbiddenMove(rules, lines, 7, 7);
         benchmark::DoNotOptimize(kind);
     }
-    renjuRule = false;
+    rules.renjuRule = false;
 }
 BENCHMARK(BM_ForbiddenMoveRecursiveDoubleThree);
 

@@ -8,6 +8,11 @@
 #include <cstdint>
 #include <vector>
 
+// The benchmark's own Rules.
+namespace {
+Rules rules;
+} // namespace
+
 namespace {
 
 struct Probe {
@@ -40,13 +45,13 @@ std::vector<Probe> mixedLines() {
 
 void classifyMixed(benchmark::State& state) {
     const std::vector<Probe> probes = mixedLines();
-    renjuRule = state.range(0) != 0;
+    rules.renjuRule = state.range(0) != 0;
     size_t k = 0;
     for (auto _ : state) {
         const Probe& probe = probes[k++ & 1023];
-        benchmark::DoNotOptimize(classifyLine(probe.p, probe.line));
+        benchmark::DoNotOptimize(classifyLine(rules, probe.p, probe.line));
     }
-    renjuRule = false;
+    rules.renjuRule = false;
     state.SetItemsProcessed(state.iterations());
 }
 

@@ -1,5 +1,6 @@
 #include "AI/alphaBeta.h"
 #include "AI/board.h"
+#include "AI/searchContext.h"
 #include "AI/threats/threatDetection.h"
 #include "AI/threats/threatSearch.h"
 #include "protocol/settings.h"
@@ -10,6 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+// The benchmark's own search context, in static storage.
+namespace {
+SearchContext ctx;
+Rules& rules = ctx.rules;
+} // namespace
 
 namespace {
 
@@ -43,9 +50,9 @@ const ThreatPosition POSITIONS[] = {
 };
 
 Board boardOf(const ThreatPosition& position) {
-    exactFive = position.rule == 1;
-    renjuRule = position.rule == 2;
-    searchWindow = SearchWindow{0, 0, position.size};
+    rules.exactFive = position.rule == 1;
+    rules.renjuRule = position.rule == 2;
+    rules.searchWindow = SearchWindow{0, 0, position.size};
     Board board{};
     const char* p = position.moves;
     int colour = 1;
@@ -65,15 +72,15 @@ Board boardOf(const ThreatPosition& position) {
 void threatSearchAt(benchmark::State& state, const ThreatPosition& position, bool opponent) {
     Board board = boardOf(position);
     searchState = SEARCH_RUNNING;
-    searchStopped = false;
+    ctx.search.searchStopped = false;
     const int attacker = colourToMove(board) * (opponent ? -1 : 1);
     const int depth = opponent ? 7 : 8;
     int result = 0;
     for (auto _ : state) {
-        result = threatSearch(board, 1, attacker, depth);
+        result = threatSearch(ctx, board, 1, attacker, depth);
         benchmark::DoNotOptimize(result);
     }
-    const int n = searchWindow.side;
+    const int n = rules.searchWindow.side;
     state.SetLabel(result < n * n    ? "win at " + std::to_string(result)
                    : result == n * n ? std::string("no win")
                                      : std::string("undecided"));
@@ -82,10 +89,10 @@ void threatSearchAt(benchmark::State& state, const ThreatPosition& position, boo
 void findFourThreatsAt(benchmark::State& state, const ThreatPosition& position) {
     Board board = boardOf(position);
     LineBoard lines;
-    buildLineBoard(lines, board);
+    buildLineBoard(rules, lines, board);
     for (auto _ : state) {
-        benchmark::DoNotOptimize(findFourThreats(lines, 1));
-        benchmark::DoNotOptimize(findFourThreats(lines, -1));
+        benchmark::DoNotOptimize(findFourThreats(rules, lines, 1));
+        benchmark::DoNotOptimize(findFourThreats(rules, lines, -1));
     }
 }
 

@@ -11,6 +11,10 @@
 #include <vector>
 
 namespace {
+uint64_t positionKey = 0; // the key the benchmarks probe and store
+} // namespace
+
+namespace {
 
 uint64_t splitMix(uint64_t& state) {
     uint64_t z = (state += 0x9e3779b97f4a7c15ull);
@@ -32,7 +36,7 @@ constexpr size_t SPREAD_KEYS = 1 << 22;
 
 // The plain table: the same rules, emptied by a pass over every byte.
 // Out of line like the engine's functions, so that all three compare alike.
-[[gnu::noinline]] ProbeResult plainProbe(int depth, int alpha, int beta) {
+[[gnu::noinline]] ProbeResult plainProbe(uint64_t positionKey, int depth, int alpha, int beta) {
     const TTEntry& e = TranspositionTable[keyLo(positionKey) & TT_INDEX_MASK];
     if (e.keyLo != keyLo(positionKey) || e.keyHi != keyHi(positionKey)) return {TT_NO_VALUE, -1};
     if (e.depth < encodeDepth(depth)) return {TT_NO_VALUE, e.bestMove};
@@ -42,7 +46,8 @@ constexpr size_t SPREAD_KEYS = 1 << 22;
     return {TT_NO_VALUE, e.bestMove};
 }
 
-[[gnu::noinline]] void plainStore(int depth, int value, uint8_t kind, int16_t move) {
+[[gnu::noinline]] void plainStore(uint64_t positionKey, int depth, int value, uint8_t kind,
+                                  int16_t move) {
     TTEntry& e = TranspositionTable[keyLo(positionKey) & TT_INDEX_MASK];
     const uint8_t encoded = encodeDepth(depth);
     if (e.kind != KIND_UNUSED && e.depth > encoded) return;
@@ -55,14 +60,16 @@ constexpr size_t SPREAD_KEYS = 1 << 22;
 uint8_t slotGeneration[TT_SLOTS];
 uint8_t currentGeneration = 1;
 
-[[gnu::noinline]] ProbeResult generationProbe(int depth, int alpha, int beta) {
+[[gnu::noinline]] ProbeResult generationProbe(uint64_t positionKey, int depth, int alpha,
+                                              int beta) {
     const uint32_t index = keyLo(positionKey) & TT_INDEX_MASK;
     if (slotGeneration[index] != currentGeneration)
         return {TT_NO_VALUE, int16_t(positionKey == 0 ? 0 : -1)};
-    return plainProbe(depth, alpha, beta);
+    return plainProbe(positionKey, depth, alpha, beta);
 }
 
-[[gnu::noinline]] void generationStore(int depth, int value, uint8_t kind, int16_t move) {
+[[gnu::noinline]] void generationStore(uint64_t positionKey, int depth, int value, uint8_t kind,
+                                       int16_t move) {
     const uint32_t index = keyLo(positionKey) & TT_INDEX_MASK;
     TTEntry& e = TranspositionTable[index];
     const uint8_t encoded = encodeDepth(depth);
@@ -80,18 +87,19 @@ void startFresh() {
 }
 
 // Independent probes of half-filled slots: the memory system overlaps them.
-template <ProbeResult (*probe)(int, int, int), void (*store)(int, int, uint8_t, int16_t)>
+template <ProbeResult (*probe)(uint64_t, int, int, int),
+          void (*store)(uint64_t, int, int, uint8_t, int16_t)>
 void probeSpread(benchmark::State& state) {
     startFresh();
     const std::vector<uint64_t> keys = randomKeys(SPREAD_KEYS);
     for (size_t k = 0; k < keys.size(); k += 2) {
         positionKey = keys[k];
-        store(3, 10, EXACT, 5);
+        store(positionKey, 3, 10, EXACT, 5);
     }
     size_t k = 0;
     for (auto _ : state) {
         positionKey = keys[k];
-        benchmark::DoNotOptimize(probe(2, -100, 100));
+        benchmark::DoNotOptimize(probe(positionKey, 2, -100, 100));
         k = (k + 1) & (SPREAD_KEYS - 1);
     }
     newSearchTables();
@@ -112,15 +120,16 @@ BENCHMARK(BM_ProbeSpreadGenerationBytes);
 // One node's table work: a probe on entry and a store on the way out, the next
 // key depending on the answer (value & 1 is always 0 here, but the compiler
 // cannot know).
-template <ProbeResult (*probe)(int, int, int), void (*store)(int, int, uint8_t, int16_t)>
+template <ProbeResult (*probe)(uint64_t, int, int, int),
+          void (*store)(uint64_t, int, int, uint8_t, int16_t)>
 void nodeChain(benchmark::State& state) {
     startFresh();
     const std::vector<uint64_t> keys = randomKeys(SPREAD_KEYS);
     size_t k = 0;
     for (auto _ : state) {
         positionKey = keys[k];
-        const ProbeResult r = probe(2, -100, 100);
-        store(2, 10, UPPER_BOUND, 5);
+        const ProbeResult r = probe(positionKey, 2, -100, 100);
+        store(positionKey, 2, 10, UPPER_BOUND, 5);
         k = (k + 1 + size_t(r.value & 1)) & (SPREAD_KEYS - 1);
     }
     newSearchTables();
@@ -145,12 +154,12 @@ void BM_ProbeEntryCached(benchmark::State& state) {
     const std::vector<uint64_t> keys = randomKeys(64);
     for (uint64_t key : keys) {
         positionKey = key;
-        storeEntry(3, 10, LOWER_BOUND, 5);
+        storeEntry(positionKey, 3, 10, LOWER_BOUND, 5);
     }
     size_t k = 0;
     for (auto _ : state) {
         positionKey = keys[k];
-        benchmark::DoNotOptimize(probeEntry(2, -100, 100));
+        benchmark::DoNotOptimize(probeEntry(positionKey, 2, -100, 100));
         k = (k + 1) & 63;
     }
 }
@@ -163,7 +172,7 @@ void BM_StoreEntryCached(benchmark::State& state) {
     size_t k = 0;
     for (auto _ : state) {
         positionKey = keys[k];
-        storeEntry(3, 10, EXACT, 5);
+        storeEntry(positionKey, 3, 10, EXACT, 5);
         k = (k + 1) & 63;
     }
     benchmark::DoNotOptimize(TranspositionTable[keyLo(keys[0]) & TT_INDEX_MASK]);
@@ -190,7 +199,7 @@ void BM_NewSearchTablesAfterUsedSlots(benchmark::State& state) {
         state.PauseTiming();
         for (uint64_t key : keys) {
             positionKey = key;
-            storeEntry(1, 1, EXACT, 1);
+            storeEntry(positionKey, 1, 1, EXACT, 1);
         }
         state.ResumeTiming();
         newSearchTables();

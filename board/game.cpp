@@ -4,12 +4,10 @@
 #include "AI/rules/forbidden.h"
 #include "AI/rules/lineBoard.h"
 #include "AI/threats/threatDetection.h"
-#include "protocol/settings.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <mutex>
 
 namespace board {
 
@@ -51,39 +49,23 @@ bool sizeValid(int size) {
     return size >= MIN_SIZE && size <= MAX_SIZE;
 }
 
-// The engine's rule checks read the board size and the rule from process-wide settings, so
-// every use of them here runs under this lock with those settings set to the game's and
-// given back afterwards.
-std::mutex engineRulesMutex;
-
-class EngineRules {
-  public:
-    // The game's position as the engine's LineBoard, Renju rule, the whole board as the window.
-    explicit EngineRules(const Game& g, const Stones& stones)
-        : lock_(engineRulesMutex), window_(searchWindow), renju_(renjuRule), exact_(exactFive) {
-        searchWindow = SearchWindow{0, 0, g.size};
-        renjuRule = true;
-        exactFive = false;
-        Board position{};
-        for (int x = 0; x < g.size; ++x)
-            for (int y = 0; y < g.size; ++y) position.cells[boardIndex(x, y)] = stones[x][y];
-        buildLineBoard(lines, position);
-    }
-    ~EngineRules() {
-        searchWindow = window_;
-        renjuRule = renju_;
-        exactFive = exact_;
-    }
-    EngineRules(const EngineRules&) = delete;
-    EngineRules& operator=(const EngineRules&) = delete;
-
-    LineBoard lines; // window cell (i, j) is the board's (x, y)
-
-  private:
-    std::lock_guard<std::mutex> lock_; // before the saved settings: they are read under it
-    SearchWindow window_;
-    bool renju_, exact_;
+// The judge's own rules context for the engine's rule checks: Renju, the whole
+// board as the window, and the game's position as a LineBoard (window cell
+// (i, j) is the board's (x, y)). Made for each check; nothing is shared.
+struct JudgeRules {
+    Rules rules;
+    LineBoard lines;
 };
+
+JudgeRules judgeRules(const Game& g, const Stones& stones) {
+    JudgeRules judge;
+    judge.rules = Rules{SearchWindow{0, 0, g.size}, false, true};
+    Board position{};
+    for (int x = 0; x < g.size; ++x)
+        for (int y = 0; y < g.size; ++y) position.cells[boardIndex(x, y)] = stones[x][y];
+    buildLineBoard(judge.rules, judge.lines, position);
+    return judge;
+}
 
 const char* forbiddenName(ForbiddenKind kind) {
     switch (kind) {
@@ -195,19 +177,19 @@ std::string forbiddenReason(const Game& g, Move m) {
     if (!blackBoundByRenju(g) || !onBoard(g.size, m.x, m.y)) return "";
     const Stones stones = stonesOf(g);
     if (stones[m.x][m.y] != EMPTY) return "";
-    EngineRules rules(g, stones);
-    return forbiddenName(forbiddenMove(rules.lines, m.x, m.y));
+    JudgeRules judge = judgeRules(g, stones);
+    return forbiddenName(forbiddenMove(judge.rules, judge.lines, m.x, m.y));
 }
 
 std::vector<std::pair<Move, std::string>> forbiddenCells(const Game& g) {
     std::vector<std::pair<Move, std::string>> cells;
     if (isOver(g) || !blackBoundByRenju(g)) return cells;
     const Stones stones = stonesOf(g);
-    EngineRules rules(g, stones);
+    JudgeRules judge = judgeRules(g, stones);
     for (int y = 0; y < g.size; ++y)
         for (int x = 0; x < g.size; ++x) {
             if (stones[x][y] != EMPTY) continue;
-            const ForbiddenKind kind = forbiddenMove(rules.lines, x, y);
+            const ForbiddenKind kind = forbiddenMove(judge.rules, judge.lines, x, y);
             if (kind != ALLOWED) cells.push_back({Move{x, y}, forbiddenName(kind)});
         }
     return cells;

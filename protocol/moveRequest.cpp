@@ -1,8 +1,7 @@
 #include "protocol/moveRequest.h"
 
 #include "AI/AIx.h"
-#include "AI/candidates.h"
-#include "AI/patterns/evaluation.h"
+#include "AI/searchContext.h"
 #include "protocol/settings.h"
 #include "protocol/watchdog.h"
 
@@ -78,6 +77,9 @@ void buildBoard(Board& board, const SearchWindow& window) {
 
 namespace {
 
+// The one-thread engine's search context: made once, its tables cleared for every move.
+SearchContext engineContext;
+
 void startWatchdog() {
     try {
         std::thread(runWatchdog).detach();
@@ -102,16 +104,15 @@ int requestMove() {
     if (!canRequestMove()) return NO_CELL;
     if (gameRecord.count == 0) return packCell(boardSize / 2, boardSize / 2);
 
-    searchWindow = computeSearchWindow();
-    Board board;
-    buildBoard(board, searchWindow);
-    clearCandidateTables();
-    clearEvaluationCaches();
+    SearchContext& ctx = engineContext;
+    ctx.rules = Rules{computeSearchWindow(), exactFive, renjuRule};
+    buildBoard(ctx.board, ctx.rules.searchWindow);
+    clearSearchTables(ctx);
 
     searchState.store(SEARCH_RUNNING);
     softTimeUp.store(false);
     startWatchdog();
-    const int m = chooseMove(board);
+    const int m = chooseMove(ctx);
 
     // If the watchdog has already finished, the exchange fails and leaves 2.
     int running = SEARCH_RUNNING;
@@ -119,9 +120,9 @@ int requestMove() {
     while (searchState.load() != WATCHDOG_DONE)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
-    const int side = searchWindow.side;
-    if (m >= 0 && m < side * side) {
-        const int cell = windowMoveToCell(searchWindow, m);
+    const SearchWindow& window = ctx.rules.searchWindow;
+    if (m >= 0 && m < window.side * window.side) {
+        const int cell = windowMoveToCell(window, m);
         if (!recordHolds(cell)) return cell;
     }
     // The search never answers outside the window or on a stone; should it

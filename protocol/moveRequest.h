@@ -1,6 +1,7 @@
 // The move request: turns the game record into a search window and a Board,
 // runs the search under the watchdog, and maps the answer back to the board.
-// Called by the command loop; sets the process-wide searchWindow and timeBudget.
+// Called by the command loop; owns the one-thread engine's search context and
+// sets timeBudget.
 #pragma once
 #include "AI/board.h"
 #include "protocol/settings.h"

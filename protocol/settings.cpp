@@ -1,6 +1,5 @@
 #include "protocol/settings.h"
 
-#include "AI/board.h"
 #include "protocol/watchdog.h"
 
 GameRecord gameRecord{};
@@ -11,11 +10,6 @@ int staticWindow = INITIAL_STATIC_WINDOW;
 bool exactFive = false;
 bool renjuRule = false;
 int showDetail = 0;
-
-namespace {
-// The window's start-up value, taken from its constant initialiser.
-const SearchWindow startWindow = searchWindow;
-} // namespace
 
 bool recordHolds(int cell) {
     for (int t = 0; t < gameRecord.count; ++t)
@@ -37,5 +31,4 @@ void resetSettings() {
     softTimeUp.store(false);
     stopRequested.store(false);
     showDetail = 0;
-    searchWindow = startWindow;
 }

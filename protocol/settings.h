@@ -1,5 +1,5 @@
 // The game record and the settings that the manager sends. The command loop
-// owns and writes them; the move request and every search module only read them.
+// owns and writes them; the move request reads them and hands the search copies.
 #pragma once
 #include <cstdint>
 
@@ -25,9 +25,10 @@ extern int boardSize;     // 0 until the first accepted START or RECTSTART
 extern int timeoutTurn;   // milliseconds
 extern int matchTimeLeft; // milliseconds; INFO timeout_match and time_left share it
 extern int staticWindow;  // non-zero: the search window is the whole board
-extern bool exactFive;    // only exactly five wins, for both colours
-extern bool renjuRule;    // the first player is bound by the forbidden-move rules
-extern int showDetail;    // INFO show_detail: 0..3, the bits of AI/searchDetail.h
+// The rule flags; the move request copies them into the search's Rules.
+extern bool exactFive; // only exactly five wins, for both colours
+extern bool renjuRule; // the first player is bound by the forbidden-move rules
+extern int showDetail; // INFO show_detail: 0..3, the bits of AI/searchDetail.h
 
 inline int packCell(int x, int y) {
     return x + CELL_STRIDE * y;
@@ -42,6 +43,6 @@ inline int cellY(int cell) {
 // True when the record holds the packed cell.
 bool recordHolds(int cell);
 
-// Restores the record, every setting, the time-control values and the search
-// window to their start-up values, so that a game can be replayed in-process.
+// Restores the record, every setting and the time-control values to their
+// start-up values, so that a game can be replayed in-process.
 void resetSettings();

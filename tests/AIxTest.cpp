@@ -4,6 +4,7 @@
 #include "AI/threats/threatSearch.h"
 #include "protocol/reply.h"
 #include "searchFixture.h"
+#include "tests/ruleSettings.h"
 
 #include <cmath>
 #include <cstdio>
@@ -33,7 +34,7 @@ class DriverTest : public SearchFixture {
 
     // Runs chooseMove and returns the lines it sent.
     std::vector<std::string> choose(int& move) {
-        move = chooseMove(board);
+        move = chooseMove(ctx);
         std::vector<std::string> lines;
         std::rewind(capture);
         char buffer[256];
@@ -47,14 +48,14 @@ class DriverTest : public SearchFixture {
 
     // The root candidate of the first iteration: best score, ties to the larger move number.
     int bestScoredCell() {
-        const int n = searchWindow.side;
+        const int n = rules.searchWindow.side;
         const int plane = planeOf(colourToMove(board));
         int best = 0, move = -1;
         for (int m = 0; m < n * n; ++m) {
-            const int bi = moveToBoardIndex(m);
+            const int bi = moveToBoardIndex(rules, m);
             if (board.cells[bi] != 0) continue;
-            if (move < 0 || candidateScores[plane][bi] >= best)
-                best = candidateScores[plane][bi], move = m;
+            if (move < 0 || ctx.candidates.candidateScores[plane][bi] >= best)
+                best = ctx.candidates.candidateScores[plane][bi], move = m;
         }
         return move;
     }
@@ -135,7 +136,7 @@ TEST_F(DriverTest, StopDuringTheFirstRootMoveReportsDepthOne) {
     EXPECT_EQ(m[5], "0");
     EXPECT_EQ(m[6], "-100000000");
     EXPECT_EQ(move, bestScoredCell());
-    EXPECT_FALSE(searchStopped);
+    EXPECT_FALSE(ctx.search.searchStopped);
 }
 
 TEST_F(DriverTest, DeepeningRunsToTheLastNominalDepth) {
@@ -148,14 +149,14 @@ TEST_F(DriverTest, DeepeningRunsToTheLastNominalDepth) {
     ASSERT_TRUE(std::regex_match(lines[1], m, REPORT)) << lines[1];
     EXPECT_EQ(m[4], "3");
     EXPECT_GE(std::stoi(m[5]), 3);
-    EXPECT_EQ(board.cells[moveToBoardIndex(move)], 0);
+    EXPECT_EQ(board.cells[moveToBoardIndex(rules, move)], 0);
 }
 
 TEST_F(DriverTest, ForcedWinByFoursIsPlayedWithoutAReport) {
     // X's open three 5..7 on row 7 becomes an open four.
     load(rows15({"O", "", "", "", "", "", "", ".....XXX.......", "", "", "", "", "", "",
                  "O.............O"}));
-    const int expected = threatSearch(board, 1, 1, OWN_THREAT_DEPTH);
+    const int expected = threatSearch(ctx, board, 1, 1, OWN_THREAT_DEPTH);
     if (expected >= 15 * 15) GTEST_SKIP() << "the threat search finds no win yet";
     int move;
     const auto lines = choose(move);
@@ -169,13 +170,13 @@ TEST_F(DriverTest, OpponentWinAfterEveryMoveGivesTheFallback) {
     load(rows15({"X.............X", "", "", "", "", "", "", ".....OOOO......", "", "", "", "", "",
                  "", "X.............X"}));
     ASSERT_EQ(board.count % 2, 0);
-    if (threatSearch(board, 1, -1, OPPONENT_THREAT_DEPTH) >= 15 * 15)
+    if (threatSearch(ctx, board, 1, -1, OPPONENT_THREAT_DEPTH) >= 15 * 15)
         GTEST_SKIP() << "the threat search finds no win yet";
     int move;
     const auto lines = choose(move);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1], "MESSAGE Er...");
-    EXPECT_EQ(move, fallbackMove(board));
+    EXPECT_EQ(move, fallbackMove(rules, board));
 }
 
 TEST_F(DriverTest, OpponentThreatKeepsOnlyTheDefences) {
@@ -183,7 +184,7 @@ TEST_F(DriverTest, OpponentThreatKeepsOnlyTheDefences) {
     load(rows15({"X", "", "", "", "", "", "", ".....OOO.......", "", "", "", "", "", "",
                  "X.............X"}));
     ASSERT_EQ(board.count % 2, 0);
-    if (threatSearch(board, 1, -1, OPPONENT_THREAT_DEPTH) >= 15 * 15)
+    if (threatSearch(ctx, board, 1, -1, OPPONENT_THREAT_DEPTH) >= 15 * 15)
         GTEST_SKIP() << "the threat search finds no win yet";
     lastNominalDepth = 0;
     int move;
@@ -202,7 +203,7 @@ struct PlainDriver {
     std::vector<std::string> lines;
 
     void report(int nodes, bool singleAtDepthZero, int from, int to, int evaluation) {
-        searchStopped = false;
+        ctx.search.searchStopped = false;
         char text[200];
         if (singleAtDepthZero)
             std::snprintf(text, sizeof text, "MESSAGE Nodes=%d, depth=0, Evaluation=0", nodes);
@@ -213,48 +214,49 @@ struct PlainDriver {
     }
 
     int choose(Board& board) {
-        const int n = searchWindow.side;
-        searchStopped = false;
+        const int n = rules.searchWindow.side;
+        ctx.search.searchStopped = false;
         lines.push_back("MESSAGE Expected time=");
-        nodeCount = 0;
+        ctx.search.nodeCount = 0;
         newSearchTables();
-        widthScaleNum = widthScaleDen = 1;
-        positionKey = 0;
+        ctx.search.widthScaleNum = ctx.search.widthScaleDen = 1;
+        ctx.positionKey = 0;
         for (int i = 0; i < n; ++i)
             for (int j = 0; j < n; ++j)
                 if (const int v = board.cells[20 * i + j])
-                    positionKey ^= ZobristKeys[v == 1 ? 0 : 1][j * n + i];
-        if (board.count == 0) return fallbackMove(board);
+                    ctx.positionKey ^= ZobristKeys[v == 1 ? 0 : 1][j * n + i];
+        if (board.count == 0) return fallbackMove(rules, board);
         const int colour = board.count % 2 == 0 ? 1 : -1;
-        int r = threatSearch(board, 1, colour, 8);
+        int r = threatSearch(ctx, board, 1, colour, 8);
         if (r < n * n) {
             lines.push_back("MESSAGE Here it is!");
             return r;
         }
-        r = threatSearch(board, 1, -colour, 7);
+        r = threatSearch(ctx, board, 1, -colour, 7);
         const bool oppThreat = r < n * n;
         int evaluation = -SEARCH_INFINITY, deepest = 0, reportedSel = 0, best = -1;
-        plyCount = selDepth = 0;
+        ctx.search.plyCount = ctx.search.selDepth = 0;
         for (int d = 0; d <= lastNominalDepth; d += 2) {
-            const TTEntry& root = TranspositionTable[keyLo(positionKey) & TT_INDEX_MASK];
-            const bool match = root.keyLo == keyLo(positionKey) && root.keyHi == keyHi(positionKey);
+            const TTEntry& root = TranspositionTable[keyLo(ctx.positionKey) & TT_INDEX_MASK];
+            const bool match =
+                root.keyLo == keyLo(ctx.positionKey) && root.keyHi == keyHi(ctx.positionKey);
             const int hint = match ? root.bestMove : -1;
             uint8_t kind = UPPER_BOUND;
             int keys[30], moves[30];
             for (int k = 0; k < 30; ++k) keys[k] = UNSET_KEY, moves[k] = -1;
-            scoreCandidates(board);
+            scoreCandidates(ctx.candidates, rules, board);
             for (int m = 0; m < n * n; ++m) {
                 const int bi = 20 * (m % n) + m / n;
                 if (board.cells[bi] != 0) continue;
                 if (oppThreat) {
                     board.cells[bi] = colour;
                     ++board.count;
-                    r = threatSearch(board, 1, -colour, 7);
+                    r = threatSearch(ctx, board, 1, -colour, 7);
                     board.cells[bi] = 0;
                     --board.count;
                     if (r < n * n) continue;
                 }
-                const int score = candidateScores[colour == 1 ? 0 : 1][bi];
+                const int score = ctx.candidates.candidateScores[colour == 1 ? 0 : 1][bi];
                 int key;
                 if (d == 0) {
                     key = score;
@@ -274,42 +276,42 @@ struct PlainDriver {
                 if (keys[k] >= 0 || (d > 0 && keys[k] > UNSET_KEY)) ++count;
             if (count == 0) {
                 lines.push_back("MESSAGE Er...");
-                return fallbackMove(board);
+                return fallbackMove(rules, board);
             }
             if (count == 1) {
-                report(nodeCount, d == 0, deepest + 1, reportedSel, evaluation);
+                report(ctx.search.nodeCount, d == 0, deepest + 1, reportedSel, evaluation);
                 return moves[0];
             }
             int alpha = -SEARCH_INFINITY, tableValue = NO_MOVE_VALUE;
             bool raised = false;
             for (int k = 0; k < count; ++k) {
                 const int m = moves[k];
-                positionKey ^= ZobristKeys[colour == 1 ? 0 : 1][m];
-                ++plyCount;
-                selDepth = std::max(selDepth, plyCount);
+                ctx.positionKey ^= ZobristKeys[colour == 1 ? 0 : 1][m];
+                ++ctx.search.plyCount;
+                ctx.search.selDepth = std::max(ctx.search.selDepth, ctx.search.plyCount);
                 const double budget = std::pow(15.0, d + 1) / count;
                 int v;
                 if (raised) {
-                    v = -alphaBeta(board, m, 30, d, -alpha - 1, -alpha, 1, 0, budget);
+                    v = -alphaBeta(ctx, m, 30, d, -alpha - 1, -alpha, 1, 0, budget);
                     if (alpha < v && v < SEARCH_INFINITY)
-                        v = -alphaBeta(board, m, 30, d, -SEARCH_INFINITY, -alpha, 1, 0, budget);
+                        v = -alphaBeta(ctx, m, 30, d, -SEARCH_INFINITY, -alpha, 1, 0, budget);
                 } else {
-                    v = -alphaBeta(board, m, 30, d, -SEARCH_INFINITY, -alpha, 1, 0, budget);
+                    v = -alphaBeta(ctx, m, 30, d, -SEARCH_INFINITY, -alpha, 1, 0, budget);
                 }
-                --plyCount;
-                positionKey ^= ZobristKeys[colour == 1 ? 0 : 1][m];
-                if (searchStopped) break;
+                --ctx.search.plyCount;
+                ctx.positionKey ^= ZobristKeys[colour == 1 ? 0 : 1][m];
+                if (ctx.search.searchStopped) break;
                 tableValue = std::max(tableValue, v);
                 if (v > alpha) alpha = v, evaluation = v, best = m, kind = EXACT, raised = true;
                 if (v >= WIN_VALUE) break;
             }
-            storeEntry(d + 1, tableValue, kind, static_cast<int16_t>(best));
-            if (searchStopped) break;
+            storeEntry(ctx.positionKey, d + 1, tableValue, kind, static_cast<int16_t>(best));
+            if (ctx.search.searchStopped) break;
             deepest = std::max(deepest, d);
-            reportedSel = std::max(reportedSel, selDepth);
+            reportedSel = std::max(reportedSel, ctx.search.selDepth);
             if (evaluation >= WIN_VALUE || evaluation <= -WIN_VALUE || softTimeUp.load()) break;
         }
-        report(nodeCount, false, deepest + 1, reportedSel, evaluation);
+        report(ctx.search.nodeCount, false, deepest + 1, reportedSel, evaluation);
         return best;
     }
 };
@@ -343,8 +345,9 @@ TEST_F(DriverTest, SameChoiceAsThePlainFormOnRandomPositions) {
         PlainDriver plain;
         const int expected = plain.choose(board);
         const Board before = board;
-        opponentWins += plain.lines.size() > 1 && plain.lines[1] != "MESSAGE Here it is!" &&
-                        threatSearch(board, 1, -colourToMove(board), OPPONENT_THREAT_DEPTH) < n * n;
+        opponentWins +=
+            plain.lines.size() > 1 && plain.lines[1] != "MESSAGE Here it is!" &&
+            threatSearch(ctx, board, 1, -colourToMove(board), OPPONENT_THREAT_DEPTH) < n * n;
         ownWins += plain.lines.size() > 1 && plain.lines[1] == "MESSAGE Here it is!";
 
         load(rows, rule);

@@ -1,6 +1,7 @@
 #include "AI/alphaBeta.h"
 
 #include "searchFixture.h"
+#include "tests/ruleSettings.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -57,9 +58,9 @@ TEST_F(SearchFixture, ThreeDefenceCellsNamesTheBlockingCellsOfEachShape) {
     };
     load(rows15({}));
     for (const DefenceCase& c : cases) {
-        exactFive = c.rule == 1;
-        renjuRule = c.rule == 2;
-        EXPECT_EQ(threeDefenceCells(makeLine(c.line), c.q), c.expected)
+        rules.exactFive = c.rule == 1;
+        rules.renjuRule = c.rule == 2;
+        EXPECT_EQ(threeDefenceCells(rules, makeLine(c.line), c.q), c.expected)
             << c.line << " rule " << c.rule << " q " << c.q;
     }
 }
@@ -69,40 +70,40 @@ TEST_F(SearchFixture, StopAtEntryTouchesNothing) {
     const Board before = board;
     searchState.store(WATCHDOG_DONE);
     EXPECT_EQ(search(cell(8, 8), ROOT_WIDTH, 4, -SEARCH_INFINITY, SEARCH_INFINITY, 1, 100.0), 0);
-    EXPECT_TRUE(searchStopped);
-    EXPECT_EQ(nodeCount, 0);
+    EXPECT_TRUE(ctx.search.searchStopped);
+    EXPECT_EQ(ctx.search.nodeCount, 0);
     EXPECT_EQ(std::memcmp(&before, &board, sizeof board), 0);
 
     // Once stopped, a node returns at once even when the watchdog state is clear.
     searchState.store(SEARCH_RUNNING);
     EXPECT_EQ(search(cell(8, 8), ROOT_WIDTH, 4, -SEARCH_INFINITY, SEARCH_INFINITY, 1, 100.0), 0);
-    EXPECT_EQ(nodeCount, 0);
+    EXPECT_EQ(ctx.search.nodeCount, 0);
 }
 
 TEST_F(SearchFixture, ExactTableEntryEndsTheNodeBeforeScoring) {
     load(rows15({"", "", "", "", "", "", "", ".......X......."}));
     const int m = cell(8, 8);
     const uint64_t key = stoneKey(board, m);
-    positionKey ^= key;
-    storeEntry(3, 1234, EXACT, -1);
-    positionKey ^= key;
+    ctx.positionKey ^= key;
+    storeEntry(ctx.positionKey, 3, 1234, EXACT, -1);
+    ctx.positionKey ^= key;
     EXPECT_EQ(search(m, ROOT_WIDTH, 2, -SEARCH_INFINITY, SEARCH_INFINITY, 1, 100.0), 1234);
-    EXPECT_EQ(nodeCount, 1);
-    EXPECT_EQ(board.cells[moveToBoardIndex(m)], 0);
-    for (int k = 0; k < BOARD_CELLS; ++k) ASSERT_EQ(candidateScores[0][k], 0);
+    EXPECT_EQ(ctx.search.nodeCount, 1);
+    EXPECT_EQ(board.cells[moveToBoardIndex(rules, m)], 0);
+    for (int k = 0; k < BOARD_CELLS; ++k) ASSERT_EQ(ctx.candidates.candidateScores[0][k], 0);
 }
 
 TEST_F(SearchFixture, QuietLeafReturnsTheNegatedEvaluationAndStoresIt) {
     load(rows15({"", "", "", "", "", "", "", ".......X.......", "........O......"}));
     const int m = cell(6, 7);
-    board.cells[moveToBoardIndex(m)] = 1;
+    board.cells[moveToBoardIndex(rules, m)] = 1;
     ++board.count;
-    const int mover = evaluate(board, 1, 0);
-    board.cells[moveToBoardIndex(m)] = 0;
+    const int mover = evaluate(ctx.evaluation, rules, board, 1, 0);
+    board.cells[moveToBoardIndex(rules, m)] = 0;
     --board.count;
     ASSERT_LT(std::abs(mover), THREAT_VALUE);
     EXPECT_EQ(search(m, ROOT_WIDTH, 0, -SEARCH_INFINITY, SEARCH_INFINITY, 1, 0.5), -mover);
-    EXPECT_EQ(nodeCount, 1);
+    EXPECT_EQ(ctx.search.nodeCount, 1);
     EXPECT_EQ(probeAfter(m, 0, -SEARCH_INFINITY, SEARCH_INFINITY).value, -mover);
 }
 
@@ -122,12 +123,12 @@ TEST_F(SearchFixture, ThreatLeafIsSearchedAgainWithoutTouchingTheTable) {
                  "O.OXXX....X....", "", "", "", "", "", "", "O......O......O"}));
     ASSERT_EQ(board.count % 2, 0);
     const int m = cell(6, 7);
-    selDepth = 1;
+    ctx.search.selDepth = 1;
     EXPECT_EQ(search(m, ROOT_WIDTH, 0, -SEARCH_INFINITY, SEARCH_INFINITY, 1, 0.5),
               -(MATE_SCORE - 3));
     // The node twice, the block, the open four.
-    EXPECT_EQ(nodeCount, 4);
-    EXPECT_EQ(selDepth, 1);
+    EXPECT_EQ(ctx.search.nodeCount, 4);
+    EXPECT_EQ(ctx.search.selDepth, 1);
     const ProbeResult r = probeAfter(m, -100, -SEARCH_INFINITY, SEARCH_INFINITY);
     EXPECT_EQ(r.value, TT_NO_VALUE);
     EXPECT_EQ(r.hint, -1);
@@ -137,13 +138,13 @@ TEST_F(SearchFixture, BudgetOfOneExpandsADepthZeroNode) {
     load(rows15({"", "", "", "", "", "", "", ".......X.......", "........O......"}));
     const int m = cell(6, 6);
     search(m, 3, 0, -SEARCH_INFINITY, SEARCH_INFINITY, 1, 1.0);
-    EXPECT_EQ(nodeCount, 4);
+    EXPECT_EQ(ctx.search.nodeCount, 4);
     // The node's entry names a best move; its children are leaves, stored at depth 0.
     const ProbeResult own = probeAfter(m, 1, -SEARCH_INFINITY, SEARCH_INFINITY);
     ASSERT_GE(own.hint, 0);
-    board.cells[moveToBoardIndex(m)] = 1;
+    board.cells[moveToBoardIndex(rules, m)] = 1;
     ++board.count;
-    positionKey ^= ZobristKeys[0][m];
+    ctx.positionKey ^= ZobristKeys[0][m];
     EXPECT_NE(probeAfter(own.hint, 0, -SEARCH_INFINITY, SEARCH_INFINITY).value, TT_NO_VALUE);
     EXPECT_EQ(probeAfter(own.hint, 1, -SEARCH_INFINITY, SEARCH_INFINITY).value, TT_NO_VALUE);
 }
@@ -154,7 +155,7 @@ TEST_F(SearchFixture, FiveForTheSideToMoveEndsTheNodeWithoutChildren) {
     const int m = cell(10, 10);
     EXPECT_EQ(search(m, ROOT_WIDTH, 2, -SEARCH_INFINITY, SEARCH_INFINITY, 1, 100.0),
               MATE_SCORE - 1);
-    EXPECT_EQ(nodeCount, 1);
+    EXPECT_EQ(ctx.search.nodeCount, 1);
     EXPECT_EQ(probeAfter(m, 2, -SEARCH_INFINITY, SEARCH_INFINITY).value, MATE_SCORE - 1);
 }
 
@@ -165,11 +166,11 @@ TEST_F(SearchFixture, ForcedPositionSearchesOneChildWithTheWholeBudget) {
     load(rows);
     ASSERT_EQ(board.count % 2, 0);
     search(cell(6, 7), ROOT_WIDTH, 1, -SEARCH_INFINITY, SEARCH_INFINITY, 1, 0.5);
-    EXPECT_EQ(nodeCount, 2);
+    EXPECT_EQ(ctx.search.nodeCount, 2);
     // A budget of 1 passes whole to the one child, which is expanded too.
     load(rows);
     search(cell(6, 7), ROOT_WIDTH, 0, -SEARCH_INFINITY, SEARCH_INFINITY, 1, 1.0);
-    EXPECT_GT(nodeCount, 2);
+    EXPECT_GT(ctx.search.nodeCount, 2);
 }
 
 TEST_F(SearchFixture, OpenThreeIsAnsweredOnlyAtItsEnds) {
@@ -178,7 +179,7 @@ TEST_F(SearchFixture, OpenThreeIsAnsweredOnlyAtItsEnds) {
                  ".X............."}));
     ASSERT_EQ(board.count % 2, 1);
     search(cell(7, 7), ROOT_WIDTH, 1, -SEARCH_INFINITY, SEARCH_INFINITY, 1, 0.5);
-    EXPECT_EQ(nodeCount, 3);
+    EXPECT_EQ(ctx.search.nodeCount, 3);
     const ProbeResult r = probeAfter(cell(7, 7), 2, -SEARCH_INFINITY, SEARCH_INFINITY);
     EXPECT_TRUE(r.hint == cell(4, 7) || r.hint == cell(8, 7)) << r.hint;
 }
@@ -199,18 +200,18 @@ TEST_F(SearchFixture, AmongEqualScoresTheLargerMoveNumberComesFirst) {
     search(m, 1, 1, -SEARCH_INFINITY, SEARCH_INFINITY, 1, 0.5);
     // The tables still describe the node's position: find the best score and
     // the last cell (in move number order) that has it.
-    board.cells[moveToBoardIndex(m)] = 1;
-    const int n = searchWindow.side;
+    board.cells[moveToBoardIndex(rules, m)] = 1;
+    const int n = rules.searchWindow.side;
     int best = 0, expected = -1, ties = 0;
     for (int k = 0; k < n * n; ++k) {
-        if (board.cells[moveToBoardIndex(k)] != 0) continue;
-        const int s = candidateScores[1][moveToBoardIndex(k)];
+        if (board.cells[moveToBoardIndex(rules, k)] != 0) continue;
+        const int s = ctx.candidates.candidateScores[1][moveToBoardIndex(rules, k)];
         if (s > best)
             best = s, expected = k, ties = 1;
         else if (s == best)
             expected = k, ++ties;
     }
-    board.cells[moveToBoardIndex(m)] = 0;
+    board.cells[moveToBoardIndex(rules, m)] = 0;
     ASSERT_GE(ties, 2);
     EXPECT_EQ(probeAfter(m, 2, -SEARCH_INFINITY, SEARCH_INFINITY).hint, expected);
 }
@@ -223,11 +224,11 @@ TEST_F(SearchFixture, ChildValueEqualToBetaDoesNotCutOff) {
 
     load(rows);
     search(m, 2, 1, first - 10, first, 1, 0.5);
-    EXPECT_EQ(nodeCount, 3);
+    EXPECT_EQ(ctx.search.nodeCount, 3);
 
     load(rows);
     EXPECT_EQ(search(m, 2, 1, first - 10, first - 1, 1, 0.5), first);
-    EXPECT_EQ(nodeCount, 2);
+    EXPECT_EQ(ctx.search.nodeCount, 2);
     // Stored as a lower bound: usable against beta, not as an exact value.
     EXPECT_EQ(probeAfter(m, 1, first - 100, first).value, first);
     EXPECT_EQ(probeAfter(m, 1, first, first + 100).value, TT_NO_VALUE);
@@ -242,16 +243,16 @@ namespace {
 namespace plain {
 
 int lineCellValue(const BorderedLine& line, int x) {
-    const int n = searchWindow.side;
+    const int n = rules.searchWindow.side;
     return x < -2 || x > n + 1 ? LINE_BORDER : line[x + LINE_OFFSET];
 }
 
 int threeDefence(const BorderedLine& line, int q) {
-    const int n = searchWindow.side;
+    const int n = rules.searchWindow.side;
     auto cell = [&](int x) { return lineCellValue(line, x); };
     const int v = cell(q);
     if (v == 0) return 0;
-    const bool exact = exactFive || (renjuRule && v == 1);
+    const bool exact = rules.exactFive || (rules.renjuRule && v == 1);
     for (int s = std::max(q - 3, 0); s <= std::min(q, n - 4); ++s) {
         int stones = 0, empties = 0, g = -1;
         for (int x = s; x < s + 4; ++x) {
@@ -285,7 +286,7 @@ int threeDefence(const BorderedLine& line, int q) {
 
 // Cell (i, j) of line position x in family d through (iT, jT).
 void familyCell(int d, int iT, int jT, int x, int& i, int& j) {
-    const int n = searchWindow.side;
+    const int n = rules.searchWindow.side;
     switch (d) {
     case 0:
         i = iT, j = x;
@@ -303,7 +304,7 @@ void familyCell(int d, int iT, int jT, int x, int& i, int& j) {
 }
 
 void addDefence(const Board& board, int threat, int c, int* work) {
-    const int n = searchWindow.side;
+    const int n = rules.searchWindow.side;
     const int iT = threat % n, jT = threat / n;
     const int positions[4] = {jT, iT, jT, n - 1 - jT};
     for (int d = 0; d < 4; ++d) {
@@ -338,15 +339,15 @@ void addDefence(const Board& board, int threat, int c, int* work) {
 
 int search(Board& board, int move, int width, int depth, int alpha, int beta, int track, int parity,
            double budget) {
-    const int n = searchWindow.side;
+    const int n = rules.searchWindow.side;
     const int at = BOARD_STRIDE * (move % n) + move / n;
     for (;;) {
         if (searchState.load() != 0) {
-            searchStopped = true;
+            ctx.search.searchStopped = true;
             return 0;
         }
-        if (searchStopped) return 0;
-        ++nodeCount;
+        if (ctx.search.searchStopped) return 0;
+        ++ctx.search.nodeCount;
         int keys[ROOT_WIDTH], moves[ROOT_WIDTH];
         for (int k = 0; k < ROOT_WIDTH; ++k) keys[k] = UNSET_KEY, moves[k] = -1;
         const int c = board.count % 2 == 0 ? 1 : -1;
@@ -359,34 +360,35 @@ int search(Board& board, int move, int width, int depth, int alpha, int beta, in
         int best = NO_MOVE_VALUE, bestMove = -1;
         uint8_t kind = UPPER_BOUND;
         bool raised = false;
-        const ProbeResult probe = probeEntry(depth, alpha, beta);
+        const ProbeResult probe = probeEntry(ctx.positionKey, depth, alpha, beta);
         if (probe.value != TT_NO_VALUE) {
             takeBack();
             return probe.value;
         }
         const int hint = probe.hint;
         if (depth <= 0 && budget < 1.0) {
-            int v = -evaluate(board, c, parity);
-            if (v >= 6500) v = 1000000 - plyCount;
-            if (v <= -6500) v = plyCount - 1000000;
+            int v = -evaluate(ctx.evaluation, rules, board, c, parity);
+            if (v >= 6500) v = 1000000 - ctx.search.plyCount;
+            if (v <= -6500) v = ctx.search.plyCount - 1000000;
             takeBack();
             if ((1500 <= v && v < 6500) || (-6500 < v && v <= -1500)) {
                 depth = 2, budget = 0.5, track = 0;
                 continue;
             }
-            if (track == 1) storeEntry(0, v, EXACT, -1);
+            if (track == 1) storeEntry(ctx.positionKey, 0, v, EXACT, -1);
             return v;
         }
-        scoreCandidates(board);
+        scoreCandidates(ctx.candidates, rules, board);
         const int s = -c;
         std::vector<int> work(400, 0), four(400, 0);
         int forcing = 0, threat = 0;
         for (int m = 0; m < n * n; ++m) {
             const int bi = BOARD_STRIDE * (m % n) + m / n;
             if (board.cells[bi] != 0) continue;
-            work[m] = candidateScores[planeOf(s)][bi];
+            work[m] = ctx.candidates.candidateScores[planeOf(s)][bi];
             if (work[m] <= 0) continue;
-            const int cs = candidateClasses[planeOf(s)][bi], co = candidateClasses[planeOf(c)][bi];
+            const int cs = ctx.candidates.candidateClasses[planeOf(s)][bi],
+                      co = ctx.candidates.candidateClasses[planeOf(c)][bi];
             if (co == CLASS_FIVE || cs >= CLASS_OPEN_FOUR)
                 ++forcing;
             else if (co == CLASS_OPEN_FOUR)
@@ -406,9 +408,10 @@ int search(Board& board, int move, int width, int depth, int alpha, int beta, in
                 key = HINT_KEY;
             } else if (w >= FIVE_SCORE) {
                 takeBack();
-                if (track == 1 && !softTimeUp.load() && plyCount <= TT_WIN_PLY)
-                    storeEntry(depth, 1000000 - plyCount, EXACT, static_cast<int16_t>(m));
-                return 1000000 - plyCount;
+                if (track == 1 && !softTimeUp.load() && ctx.search.plyCount <= TT_WIN_PLY)
+                    storeEntry(ctx.positionKey, depth, 1000000 - ctx.search.plyCount, EXACT,
+                               static_cast<int16_t>(m));
+                return 1000000 - ctx.search.plyCount;
             } else {
                 key = w - KEY_OFFSET;
             }
@@ -424,10 +427,12 @@ int search(Board& board, int move, int width, int depth, int alpha, int beta, in
         for (int k = 0; k < count; ++k) {
             const int m = moves[k];
             const uint64_t key = ZobristKeys[board.count % 2][m];
-            positionKey ^= key;
-            ++plyCount;
-            if (track == 1 && plyCount > selDepth) selDepth = plyCount;
-            const int cw = std::min(widthScaleNum * width / widthScaleDen + 1, width);
+            ctx.positionKey ^= key;
+            ++ctx.search.plyCount;
+            if (track == 1 && ctx.search.plyCount > ctx.search.selDepth)
+                ctx.search.selDepth = ctx.search.plyCount;
+            const int cw =
+                std::min(ctx.search.widthScaleNum * width / ctx.search.widthScaleDen + 1, width);
             const double b = budget / count;
             int v;
             if (raised) {
@@ -437,8 +442,8 @@ int search(Board& board, int move, int width, int depth, int alpha, int beta, in
             } else {
                 v = -search(board, m, cw, depth - 1, -beta, -alpha, track, 1 - parity, b);
             }
-            --plyCount;
-            positionKey ^= key;
+            --ctx.search.plyCount;
+            ctx.positionKey ^= key;
             best = std::max(best, v);
             if (v > alpha) alpha = v, bestMove = m, kind = EXACT, raised = true;
             if (v >= WIN_VALUE) break;
@@ -448,7 +453,8 @@ int search(Board& board, int move, int width, int depth, int alpha, int beta, in
             }
         }
         takeBack();
-        if (track == 1) storeEntry(depth, best, kind, static_cast<int16_t>(bestMove));
+        if (track == 1)
+            storeEntry(ctx.positionKey, depth, best, kind, static_cast<int16_t>(bestMove));
         return best;
     }
 }
@@ -463,7 +469,7 @@ struct CallResult {
 };
 
 TTEntry slotAfter(const Board& board, int m) {
-    const uint64_t key = positionKey ^ stoneKey(board, m);
+    const uint64_t key = ctx.positionKey ^ stoneKey(board, m);
     return TranspositionTable[keyLo(key) & TT_INDEX_MASK];
 }
 
@@ -474,9 +480,9 @@ TEST_F(SearchFixture, ThreeDefenceCellsAgreesWithThePlainFormOnRandomLines) {
     load(rows15({}));
     for (int t = 0; t < 20000; ++t) {
         const int n = 5 + random.draw(16);
-        searchWindow.side = n;
-        exactFive = random.draw(3) == 1;
-        renjuRule = !exactFive && random.draw(2) == 1;
+        rules.searchWindow.side = n;
+        rules.exactFive = random.draw(3) == 1;
+        rules.renjuRule = !rules.exactFive && random.draw(2) == 1;
         BorderedLine line;
         line.fill(LINE_BORDER);
         // Mostly stones of one colour, some empty, a few of the other colour
@@ -487,8 +493,8 @@ TEST_F(SearchFixture, ThreeDefenceCellsAgreesWithThePlainFormOnRandomLines) {
         }
         const int q = random.draw(n);
         if (line[q + LINE_OFFSET] == LINE_BORDER) continue;
-        ASSERT_EQ(threeDefenceCells(line, q), plain::threeDefence(line, q))
-            << "n " << n << " q " << q << " rule " << exactFive << renjuRule;
+        ASSERT_EQ(threeDefenceCells(rules, line, q), plain::threeDefence(line, q))
+            << "n " << n << " q " << q << " rule " << rules.exactFive << rules.renjuRule;
     }
 }
 
@@ -509,12 +515,13 @@ TEST_F(SearchFixture, SameSearchAsThePlainFormOnRandomPositions) {
         // The root calls: the best-scored cells, at depths 0, 1, 2 with the
         // driver's budgets and some narrow windows.
         load(rows, rule);
-        scoreCandidates(board);
+        scoreCandidates(ctx.candidates, rules, board);
         const int plane = planeOf(colourToMove(board));
         std::vector<std::pair<int, int>> scored;
         for (int m = 0; m < n * n; ++m)
-            if (board.cells[moveToBoardIndex(m)] == 0)
-                scored.push_back({candidateScores[plane][moveToBoardIndex(m)], m});
+            if (board.cells[moveToBoardIndex(rules, m)] == 0)
+                scored.push_back(
+                    {ctx.candidates.candidateScores[plane][moveToBoardIndex(rules, m)], m});
         std::sort(scored.rbegin(), scored.rend());
         std::vector<Call> calls;
         for (int depth = 0; depth <= 2; ++depth)
@@ -531,17 +538,18 @@ TEST_F(SearchFixture, SameSearchAsThePlainFormOnRandomPositions) {
         for (const Call& c : calls) {
             const int v = [&] {
                 const uint64_t key = stoneKey(board, c.move);
-                positionKey ^= key;
-                ++plyCount;
+                ctx.positionKey ^= key;
+                ++ctx.search.plyCount;
                 const int r = plain::search(board, c.move, ROOT_WIDTH, c.depth, c.alpha, c.beta, 1,
                                             0, c.budget);
-                --plyCount;
-                positionKey ^= key;
+                --ctx.search.plyCount;
+                ctx.positionKey ^= key;
                 return r;
             }();
-            expected.push_back({v, nodeCount, selDepth, slotAfter(board, c.move)});
+            expected.push_back(
+                {v, ctx.search.nodeCount, ctx.search.selDepth, slotAfter(board, c.move)});
         }
-        const uint64_t rootKey = positionKey;
+        const uint64_t rootKey = ctx.positionKey;
         const Board before = board;
 
         load(rows, rule);
@@ -552,11 +560,11 @@ TEST_F(SearchFixture, SameSearchAsThePlainFormOnRandomPositions) {
             const TTEntry slot = slotAfter(board, c.move);
             SCOPED_TRACE("position " + std::to_string(t) + " call " + std::to_string(k));
             ASSERT_EQ(v, e.value);
-            ASSERT_EQ(nodeCount, e.nodes);
-            ASSERT_EQ(selDepth, e.selDepth);
+            ASSERT_EQ(ctx.search.nodeCount, e.nodes);
+            ASSERT_EQ(ctx.search.selDepth, e.selDepth);
             ASSERT_EQ(std::memcmp(&slot, &e.entry, sizeof slot), 0);
         }
-        EXPECT_EQ(positionKey, rootKey);
+        EXPECT_EQ(ctx.positionKey, rootKey);
         EXPECT_EQ(std::memcmp(&before, &board, sizeof board), 0);
     }
 }

@@ -1,6 +1,7 @@
 #include "AI/patterns/boardLines.h"
 
 #include "protocol/settings.h"
+#include "tests/ruleSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -20,10 +21,10 @@ TEST(BoardLines, ClassifyEmptyCellMatchesClassifyLine) {
     std::mt19937 random(11);
     for (const RuleCase rule :
          {RuleCase{false, false}, RuleCase{true, false}, RuleCase{false, true}}) {
-        exactFive = rule.exact;
-        renjuRule = rule.renju;
+        rules.exactFive = rule.exact;
+        rules.renjuRule = rule.renju;
         for (int side : {5, 9, 15, 20}) {
-            searchWindow = SearchWindow{0, 0, side};
+            rules.searchWindow = SearchWindow{0, 0, side};
             for (int density : {10, 40, 70}) {
                 Board board{};
                 for (int i = 0; i < side; ++i)
@@ -35,14 +36,14 @@ TEST(BoardLines, ClassifyEmptyCellMatchesClassifyLine) {
                         if (board.cells[boardIndex(i, j)] != 0) continue;
                         for (int d = 0; d < DIRECTIONS; ++d) {
                             int32_t codes[2];
-                            classifyEmptyCell(board, i, j, d, codes);
+                            classifyEmptyCell(rules, board, i, j, d, codes);
                             BorderedLine line;
-                            const int p = readBoardLine(board, i, j, d, line);
+                            const int p = readBoardLine(rules, board, i, j, d, line);
                             line[p + LINE_OFFSET] = 1;
-                            ASSERT_EQ(codes[0], classifyLine(p, line))
+                            ASSERT_EQ(codes[0], classifyLine(rules, p, line))
                                 << "side " << side << " cell " << i << "," << j << " d " << d;
                             line[p + LINE_OFFSET] = -1;
-                            ASSERT_EQ(codes[1], classifyLine(p, line))
+                            ASSERT_EQ(codes[1], classifyLine(rules, p, line))
                                 << "side " << side << " cell " << i << "," << j << " d " << d;
                         }
                     }
@@ -50,8 +51,8 @@ TEST(BoardLines, ClassifyEmptyCellMatchesClassifyLine) {
             }
         }
     }
-    exactFive = false;
-    renjuRule = false;
+    rules.exactFive = false;
+    rules.renjuRule = false;
 }
 
 // The direct reading of a stone must answer as classifyLine does on the
@@ -61,10 +62,10 @@ TEST(BoardLines, ClassifyStoneCellMatchesClassifyLine) {
     std::mt19937 random(12);
     for (const RuleCase rule :
          {RuleCase{false, false}, RuleCase{true, false}, RuleCase{false, true}}) {
-        exactFive = rule.exact;
-        renjuRule = rule.renju;
+        rules.exactFive = rule.exact;
+        rules.renjuRule = rule.renju;
         for (int side : {5, 9, 15, 20}) {
-            searchWindow = SearchWindow{0, 0, side};
+            rules.searchWindow = SearchWindow{0, 0, side};
             for (int density : {10, 40, 70, 95}) {
                 Board board{};
                 for (int i = 0; i < side; ++i)
@@ -76,13 +77,13 @@ TEST(BoardLines, ClassifyStoneCellMatchesClassifyLine) {
                         uint32_t word = 0;
                         for (int d = 0; d < DIRECTIONS; ++d) {
                             BorderedLine line;
-                            const int p = readBoardLine(board, i, j, d, line);
-                            const int code = classifyLine(p, line);
-                            ASSERT_EQ(classifyStoneCell(board, i, j, d), code)
+                            const int p = readBoardLine(rules, board, i, j, d, line);
+                            const int code = classifyLine(rules, p, line);
+                            ASSERT_EQ(classifyStoneCell(rules, board, i, j, d), code)
                                 << "side " << side << " cell " << i << "," << j << " d " << d;
                             word = word << 4 | static_cast<uint32_t>(code);
                         }
-                        ASSERT_EQ(classifyStoneLines(board, i, j), word)
+                        ASSERT_EQ(classifyStoneLines(rules, board, i, j), word)
                             << "side " << side << " cell " << i << "," << j;
                         // Rereading some lines of a stale word: the others keep its fields.
                         const int lines = int(random() % 16);
@@ -94,15 +95,15 @@ TEST(BoardLines, ClassifyStoneCellMatchesClassifyLine) {
                             expected |= ((lines >> d & 1) ? word : stale) & field;
                         }
                         if (board.cells[boardIndex(i, j)] == 0) expected = 0;
-                        ASSERT_EQ(reclassifyStoneLines(board, i, j, lines, stale), expected)
+                        ASSERT_EQ(reclassifyStoneLines(rules, board, i, j, lines, stale), expected)
                             << "side " << side << " cell " << i << "," << j << " lines " << lines;
                     }
                 }
             }
         }
     }
-    exactFive = false;
-    renjuRule = false;
+    rules.exactFive = false;
+    rules.renjuRule = false;
 }
 
 // A random board of the given density, with its packed lines brought there
@@ -110,14 +111,14 @@ TEST(BoardLines, ClassifyStoneCellMatchesClassifyLine) {
 // that setPackedCell is seen overwriting every kind of digit.
 Board randomPackedBoard(std::mt19937& random, int side, int density, PackedLines& packed) {
     Board board{};
-    clearPackedLines(packed);
+    clearPackedLines(rules, packed);
     for (int i = 0; i < side; ++i)
-        for (int j = 0; j < side; ++j) setPackedCell(packed, i, j, random() % 2 ? 1 : -1);
+        for (int j = 0; j < side; ++j) setPackedCell(rules, packed, i, j, random() % 2 ? 1 : -1);
     for (int i = 0; i < side; ++i) {
         for (int j = 0; j < side; ++j) {
             const int32_t v = int(random() % 100) < density ? (random() % 2 ? 1 : -1) : 0;
             board.cells[boardIndex(i, j)] = v;
-            setPackedCell(packed, i, j, v);
+            setPackedCell(rules, packed, i, j, v);
         }
     }
     return board;
@@ -130,34 +131,35 @@ TEST(BoardLines, PackedReadingMatchesClassifyLine) {
     std::mt19937 random(13);
     for (const RuleCase rule :
          {RuleCase{false, false}, RuleCase{true, false}, RuleCase{false, true}}) {
-        exactFive = rule.exact;
-        renjuRule = rule.renju;
+        rules.exactFive = rule.exact;
+        rules.renjuRule = rule.renju;
         for (int side : {5, 6, 11, 15, 19, 20}) {
-            searchWindow = SearchWindow{0, 0, side};
+            rules.searchWindow = SearchWindow{0, 0, side};
             for (int density : {0, 10, 40, 70, 95}) {
                 PackedLines packed;
                 Board board = randomPackedBoard(random, side, density, packed);
                 // Packing the cells at once gives the same words.
                 PackedLines whole;
-                packCells(whole, board.cells);
+                packCells(rules, whole, board.cells);
                 ASSERT_EQ(std::memcmp(whole.words, packed.words, sizeof whole.words), 0)
                     << "side " << side;
                 ASSERT_EQ(whole.side, side);
                 for (int i = 0; i < side; ++i) {
                     for (int j = 0; j < side; ++j) {
                         const unsigned mask = unsigned(random() % 16);
-                        int32_t black[DIRECTIONS] = {-1, -1, -1, -1};
-                        int32_t white[DIRECTIONS] = {-2, -2, -2, -2};
-                        classifyEmptyCellPacked(packed, i, j, mask, black, white);
+                        int32_t codes[2][DIRECTIONS] = {{-1, -1, -1, -1}, {-2, -2, -2, -2}};
+                        const int32_t(&black)[DIRECTIONS] = codes[0];
+                        const int32_t(&white)[DIRECTIONS] = codes[1];
+                        classifyEmptyCellPacked(rules, packed, i, j, mask, codes);
                         for (int d = 0; d < DIRECTIONS; ++d) {
                             const bool read = mask >> d & 1;
                             BorderedLine line;
-                            const int p = readBoardLine(board, i, j, d, line);
+                            const int p = readBoardLine(rules, board, i, j, d, line);
                             line[p + LINE_OFFSET] = 1;
-                            ASSERT_EQ(black[d], read ? classifyLine(p, line) : -1)
+                            ASSERT_EQ(black[d], read ? classifyLine(rules, p, line) : -1)
                                 << "side " << side << " cell " << i << "," << j << " d " << d;
                             line[p + LINE_OFFSET] = -1;
-                            ASSERT_EQ(white[d], read ? classifyLine(p, line) : -2)
+                            ASSERT_EQ(white[d], read ? classifyLine(rules, p, line) : -2)
                                 << "side " << side << " cell " << i << "," << j << " d " << d;
                         }
                     }
@@ -165,8 +167,8 @@ TEST(BoardLines, PackedReadingMatchesClassifyLine) {
             }
         }
     }
-    exactFive = false;
-    renjuRule = false;
+    rules.exactFive = false;
+    rules.renjuRule = false;
 }
 
 // The mask reading must answer as classifyStoneCell does, for every stone,
@@ -176,10 +178,10 @@ TEST(BoardLines, MaskReadingMatchesClassifyStoneCell) {
     std::mt19937 random(14);
     for (const RuleCase rule :
          {RuleCase{false, false}, RuleCase{true, false}, RuleCase{false, true}}) {
-        exactFive = rule.exact;
-        renjuRule = rule.renju;
+        rules.exactFive = rule.exact;
+        rules.renjuRule = rule.renju;
         for (int side : {5, 7, 13, 15, 20}) {
-            searchWindow = SearchWindow{0, 0, side};
+            rules.searchWindow = SearchWindow{0, 0, side};
             for (int density : {10, 40, 70, 95}) {
                 Board board{};
                 for (int i = 0; i < side; ++i)
@@ -195,16 +197,16 @@ TEST(BoardLines, MaskReadingMatchesClassifyStoneCell) {
                             uint32_t own = 0, blocked = ~0u;
                             for (int k = 0; k < side; ++k) {
                                 int ci, cj;
-                                if (!lineCell(i, j, d, k, ci, cj)) continue;
+                                if (!lineCell(rules, i, j, d, k, ci, cj)) continue;
                                 const int32_t c = board.cells[boardIndex(ci, cj)];
                                 own |= uint32_t(c == v) << (k + offset);
                                 if (c != -v) blocked &= ~(1u << (k + offset));
                             }
                             // The stone's own bit is not read: leave it clear or set at random.
-                            const int p = linePosition(i, j, d) + offset;
+                            const int p = linePosition(rules, i, j, d) + offset;
                             if (random() % 2) own ^= 1u << p;
-                            const int32_t code = classifyStoneCell(board, i, j, d);
-                            ASSERT_EQ(classifyLineMasks(own, blocked, p, v), code)
+                            const int32_t code = classifyStoneCell(rules, board, i, j, d);
+                            ASSERT_EQ(classifyLineMasks(rules, own, blocked, p, v), code)
                                 << "side " << side << " cell " << i << "," << j << " d " << d;
                         }
                     }
@@ -212,8 +214,8 @@ TEST(BoardLines, MaskReadingMatchesClassifyStoneCell) {
             }
         }
     }
-    exactFive = false;
-    renjuRule = false;
+    rules.exactFive = false;
+    rules.renjuRule = false;
 }
 
 } // namespace

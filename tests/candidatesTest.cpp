@@ -4,6 +4,7 @@
 #include "AI/patterns/lineClassifier.h"
 #include "AI/patterns/patternTable.h"
 #include "protocol/settings.h"
+#include "tests/ruleSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -26,14 +27,14 @@ class CandidatesTest : public ::testing::Test {
     Board board{};
 
     void SetUp() override {
-        searchWindow = SearchWindow{0, 0, 15};
-        exactFive = false;
-        renjuRule = false;
-        clearCandidateTables();
+        rules.searchWindow = SearchWindow{0, 0, 15};
+        rules.exactFive = false;
+        rules.renjuRule = false;
+        clearCandidateTables(ctx.candidates, rules);
     }
     void TearDown() override {
-        exactFive = false;
-        renjuRule = false;
+        rules.exactFive = false;
+        rules.renjuRule = false;
     }
     void put(const std::vector<Stone>& stones) {
         for (const Stone& s : stones) set(s.i, s.j, s.colour);
@@ -46,14 +47,14 @@ class CandidatesTest : public ::testing::Test {
     // scoreCandidates, checking that the Board comes back unchanged.
     void score() {
         const Board before = board;
-        scoreCandidates(board);
+        scoreCandidates(ctx.candidates, rules, board);
         ASSERT_EQ(std::memcmp(&before, &board, sizeof(Board)), 0);
     }
     static int32_t scoreOf(int colour, int i, int j) {
-        return candidateScores[planeOf(colour)][boardIndex(i, j)];
+        return ctx.candidates.candidateScores[planeOf(colour)][boardIndex(i, j)];
     }
     static int32_t classOf(int colour, int i, int j) {
-        return candidateClasses[planeOf(colour)][boardIndex(i, j)];
+        return ctx.candidates.candidateClasses[planeOf(colour)][boardIndex(i, j)];
     }
     // Scores of a fresh call on zeroed tables, restoring the incremental tables after.
     void scoreFromScratch(int32_t (&scores)[2][BOARD_CELLS], int32_t (&classes)[2][BOARD_CELLS],
@@ -70,28 +71,28 @@ struct TableCopy {
     uint64_t sets[2][2][CELL_SET_WORDS];
     uint64_t words[BOARD_CELLS][DIRECTIONS];
     void save() {
-        std::memcpy(scores, candidateScores, sizeof(scores));
-        std::memcpy(classes, candidateClasses, sizeof(classes));
-        std::memcpy(codes, linePatternCodes, sizeof(codes));
-        std::memcpy(last, lastScoredBoard, sizeof(last));
-        std::memcpy(emptyScores, emptyCellScores, sizeof(emptyScores));
-        std::memcpy(sets, classCells, sizeof(sets));
-        std::memcpy(words, lineTermWords, sizeof(words));
+        std::memcpy(scores, ctx.candidates.candidateScores, sizeof(scores));
+        std::memcpy(classes, ctx.candidates.candidateClasses, sizeof(classes));
+        std::memcpy(codes, ctx.candidates.linePatternCodes, sizeof(codes));
+        std::memcpy(last, ctx.candidates.lastScoredBoard, sizeof(last));
+        std::memcpy(emptyScores, ctx.candidates.emptyCellScores, sizeof(emptyScores));
+        std::memcpy(sets, ctx.candidates.classCells, sizeof(sets));
+        std::memcpy(words, ctx.candidates.lineTermWords, sizeof(words));
     }
     void restore() const {
-        std::memcpy(candidateScores, scores, sizeof(scores));
-        std::memcpy(candidateClasses, classes, sizeof(classes));
-        std::memcpy(linePatternCodes, codes, sizeof(codes));
-        std::memcpy(lastScoredBoard, last, sizeof(last));
-        std::memcpy(emptyCellScores, emptyScores, sizeof(emptyScores));
-        std::memcpy(classCells, sets, sizeof(sets));
-        std::memcpy(lineTermWords, words, sizeof(words));
+        std::memcpy(ctx.candidates.candidateScores, scores, sizeof(scores));
+        std::memcpy(ctx.candidates.candidateClasses, classes, sizeof(classes));
+        std::memcpy(ctx.candidates.linePatternCodes, codes, sizeof(codes));
+        std::memcpy(ctx.candidates.lastScoredBoard, last, sizeof(last));
+        std::memcpy(ctx.candidates.emptyCellScores, emptyScores, sizeof(emptyScores));
+        std::memcpy(ctx.candidates.classCells, sets, sizeof(sets));
+        std::memcpy(ctx.candidates.lineTermWords, words, sizeof(words));
     }
     bool sameAsTables() const {
-        return std::memcmp(scores, candidateScores, sizeof(scores)) == 0 &&
-               std::memcmp(classes, candidateClasses, sizeof(classes)) == 0 &&
-               std::memcmp(codes, linePatternCodes, sizeof(codes)) == 0 &&
-               std::memcmp(last, lastScoredBoard, sizeof(last)) == 0;
+        return std::memcmp(scores, ctx.candidates.candidateScores, sizeof(scores)) == 0 &&
+               std::memcmp(classes, ctx.candidates.candidateClasses, sizeof(classes)) == 0 &&
+               std::memcmp(codes, ctx.candidates.linePatternCodes, sizeof(codes)) == 0 &&
+               std::memcmp(last, ctx.candidates.lastScoredBoard, sizeof(last)) == 0;
     }
 };
 
@@ -100,26 +101,26 @@ void CandidatesTest::scoreFromScratch(int32_t (&scores)[2][BOARD_CELLS],
                                       int32_t (&codes)[2][BOARD_CELLS][DIRECTIONS]) {
     static TableCopy incremental;
     incremental.save();
-    clearCandidateTables();
-    scoreCandidates(board);
-    std::memcpy(scores, candidateScores, sizeof(scores));
-    std::memcpy(classes, candidateClasses, sizeof(classes));
-    std::memcpy(codes, linePatternCodes, sizeof(codes));
+    clearCandidateTables(ctx.candidates, rules);
+    scoreCandidates(ctx.candidates, rules, board);
+    std::memcpy(scores, ctx.candidates.candidateScores, sizeof(scores));
+    std::memcpy(classes, ctx.candidates.candidateClasses, sizeof(classes));
+    std::memcpy(codes, ctx.candidates.linePatternCodes, sizeof(codes));
     incremental.restore();
 }
 
 // The code a stone of `colour` on the empty cell (i, j) gets along direction d.
 int32_t trueCode(const Board& board, int i, int j, int d, int colour) {
     BorderedLine line;
-    const int p = readBoardLine(board, i, j, d, line);
+    const int p = readBoardLine(rules, board, i, j, d, line);
     line[p + LINE_OFFSET] = colour;
-    return classifyLine(p, line);
+    return classifyLine(rules, p, line);
 }
 
 // Whether a stone lies within five cells of (i, j) along direction d.
 bool stoneWithinReach(const Board& board, int i, int j, int d) {
     static constexpr int steps[DIRECTIONS][2] = {{0, 1}, {1, 0}, {-1, 1}, {1, 1}};
-    const int n = searchWindow.side;
+    const int n = rules.searchWindow.side;
     for (int way : {1, -1}) {
         for (int s = 1; s <= 5; ++s) {
             const int ci = i + way * s * steps[d][0], cj = j + way * s * steps[d][1];
@@ -135,7 +136,7 @@ bool stoneWithinReach(const Board& board, int i, int j, int d) {
 TEST_F(CandidatesTest, UnchangedBoardChangesNothing) {
     put({{7, 7, 1}, {7, 8, -1}, {8, 8, 1}});
     score();
-    candidateScores[0][boardIndex(6, 6)] = POISON;
+    ctx.candidates.candidateScores[0][boardIndex(6, 6)] = POISON;
     TableCopy before;
     before.save();
     score();
@@ -143,7 +144,7 @@ TEST_F(CandidatesTest, UnchangedBoardChangesNothing) {
 }
 
 TEST_F(CandidatesTest, OneStoneRescoresItsFortyLineNeighbours) {
-    for (auto& plane : candidateScores)
+    for (auto& plane : ctx.candidates.candidateScores)
         for (int32_t& v : plane) v = POISON;
     put({{7, 7, 1}});
     score();
@@ -165,8 +166,8 @@ TEST_F(CandidatesTest, OneStoneRescoresItsFortyLineNeighbours) {
     // Only the direction through the stone was classified: the column of
     // (7, 8) keeps code 0 although a stone there would be an open one.
     const int cell = boardIndex(7, 8);
-    EXPECT_NE(linePatternCodes[0][cell][0], 0);
-    for (int d = 1; d < DIRECTIONS; ++d) EXPECT_EQ(linePatternCodes[0][cell][d], 0);
+    EXPECT_NE(ctx.candidates.linePatternCodes[0][cell][0], 0);
+    for (int d = 1; d < DIRECTIONS; ++d) EXPECT_EQ(ctx.candidates.linePatternCodes[0][cell][d], 0);
     EXPECT_EQ(patternRank(trueCode(board, 7, 8, 1, 1)), OPEN_ONE);
 }
 
@@ -204,18 +205,19 @@ TEST_F(CandidatesTest, MarkingWalksStopAtTheSecondColour) {
     };
     for (const Case& c : cases) {
         board = Board{};
-        clearCandidateTables();
+        clearCandidateTables(ctx.candidates, rules);
         put(c.before);
         score();
         for (int i = 0; i < 15; ++i)
-            for (int j = 0; j < 15; ++j) linePatternCodes[0][boardIndex(i, j)][0] = POISON;
+            for (int j = 0; j < 15; ++j)
+                ctx.candidates.linePatternCodes[0][boardIndex(i, j)][0] = POISON;
         set(c.change.i, c.change.j, c.change.colour);
         score();
         for (auto [i, j] : c.marked)
-            EXPECT_NE(linePatternCodes[0][boardIndex(i, j)][0], POISON)
+            EXPECT_NE(ctx.candidates.linePatternCodes[0][boardIndex(i, j)][0], POISON)
                 << c.what << " " << i << "," << j;
         for (auto [i, j] : c.unmarked)
-            EXPECT_EQ(linePatternCodes[0][boardIndex(i, j)][0], POISON)
+            EXPECT_EQ(ctx.candidates.linePatternCodes[0][boardIndex(i, j)][0], POISON)
                 << c.what << " " << i << "," << j;
     }
 }
@@ -265,13 +267,13 @@ TEST_F(CandidatesTest, RenjuRuleReplacesTheFirstPlayersForbiddenAttack) {
     };
     for (const Case& c : cases) {
         board = Board{};
-        renjuRule = false;
-        clearCandidateTables();
+        rules.renjuRule = false;
+        clearCandidateTables(ctx.candidates, rules);
         put(c.stones);
         score();
         const int32_t freeBlack = scoreOf(1, c.i, c.j), freeWhite = scoreOf(-1, c.i, c.j);
-        renjuRule = true;
-        clearCandidateTables();
+        rules.renjuRule = true;
+        clearCandidateTables(ctx.candidates, rules);
         score();
         EXPECT_EQ(scoreOf(1, c.i, c.j), freeBlack - 5 * (c.freeAttack - RENJU_FORBIDDEN_ATTACK))
             << c.what;
@@ -279,11 +281,11 @@ TEST_F(CandidatesTest, RenjuRuleReplacesTheFirstPlayersForbiddenAttack) {
             EXPECT_EQ(scoreOf(-1, c.i, c.j), freeWhite) << c.what;
         }
     }
-    EXPECT_EQ(patternRank(linePatternCodes[0][boardIndex(10, 4)][0]), OVERLINE);
+    EXPECT_EQ(patternRank(ctx.candidates.linePatternCodes[0][boardIndex(10, 4)][0]), OVERLINE);
 }
 
 TEST_F(CandidatesTest, RenjuRuleSparesFivesAndTheSecondPlayer) {
-    renjuRule = true;
+    rules.renjuRule = true;
     // A double open three with a five on the sum diagonal keeps its attack.
     put({{7, 5, 1}, {7, 6, 1}, {5, 7, 1}, {6, 7, 1}, {8, 6, 1}, {9, 5, 1}, {10, 4, 1}, {11, 3, 1}});
     score();
@@ -291,13 +293,13 @@ TEST_F(CandidatesTest, RenjuRuleSparesFivesAndTheSecondPlayer) {
     EXPECT_EQ(classOf(1, 7, 7), CLASS_FIVE);
     // The same double three for -1 is not forbidden.
     board = Board{};
-    clearCandidateTables();
+    clearCandidateTables(ctx.candidates, rules);
     put({{7, 5, -1}, {7, 6, -1}, {5, 7, -1}, {6, 7, -1}});
     score();
     EXPECT_GE(scoreOf(-1, 7, 7), 5 * 124);
     // The second player's six is a five under Renju.
     board = Board{};
-    clearCandidateTables();
+    clearCandidateTables(ctx.candidates, rules);
     put({{10, 1, -1}, {10, 2, -1}, {10, 3, -1}, {10, 5, -1}, {10, 6, -1}});
     score();
     EXPECT_GE(scoreOf(-1, 10, 4), 5000000);
@@ -320,16 +322,17 @@ TEST_F(CandidatesTest, ClassComesFromTheLastDirectionWithAFour) {
     };
     for (const Case& c : cases) {
         board = Board{};
-        clearCandidateTables();
+        clearCandidateTables(ctx.candidates, rules);
         put(four);
         put(c.five);
         score();
-        EXPECT_EQ(patternRank(linePatternCodes[0][boardIndex(7, 7)][2]), FOUR) << c.what;
+        EXPECT_EQ(patternRank(ctx.candidates.linePatternCodes[0][boardIndex(7, 7)][2]), FOUR)
+            << c.what;
         EXPECT_EQ(classOf(1, 7, 7), c.expected) << c.what;
     }
     // An open four on its own gives the open-four class; -1 sees nothing of it.
     board = Board{};
-    clearCandidateTables();
+    clearCandidateTables(ctx.candidates, rules);
     put({{8, 6, 1}, {9, 5, 1}, {10, 4, 1}});
     score();
     EXPECT_EQ(classOf(1, 7, 7), CLASS_OPEN_FOUR);
@@ -376,11 +379,11 @@ TEST_F(CandidatesTest, IncrementalScoresMatchAFreshCall) {
     static int32_t freshCodes[2][BOARD_CELLS][DIRECTIONS];
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seed);
-        searchWindow.side = c.side;
-        exactFive = c.exact;
-        renjuRule = c.renju;
+        rules.searchWindow.side = c.side;
+        rules.exactFive = c.exact;
+        rules.renjuRule = c.renju;
         board = Board{};
-        clearCandidateTables();
+        clearCandidateTables(ctx.candidates, rules);
         std::mt19937 rng(c.seed);
         const int n = c.side;
         int compared = 0;
@@ -406,7 +409,7 @@ TEST_F(CandidatesTest, IncrementalScoresMatchAFreshCall) {
                     bool sameCodes = true;
                     for (int plane = 0; plane < 2; ++plane) {
                         for (int d = 0; d < DIRECTIONS; ++d) {
-                            const int32_t code = linePatternCodes[plane][cell][d];
+                            const int32_t code = ctx.candidates.linePatternCodes[plane][cell][d];
                             const int32_t expected = trueCode(board, i, j, d, plane == 0 ? 1 : -1);
                             if (stoneWithinReach(board, i, j, d)) {
                                 ASSERT_EQ(code, expected) << i << "," << j << " d" << d;
@@ -424,9 +427,11 @@ TEST_F(CandidatesTest, IncrementalScoresMatchAFreshCall) {
                     if (!sameCodes) continue;
                     ++compared;
                     for (int plane = 0; plane < 2; ++plane) {
-                        ASSERT_EQ(candidateScores[plane][cell], freshScores[plane][cell])
+                        ASSERT_EQ(ctx.candidates.candidateScores[plane][cell],
+                                  freshScores[plane][cell])
                             << i << "," << j;
-                        ASSERT_EQ(candidateClasses[plane][cell], freshClasses[plane][cell])
+                        ASSERT_EQ(ctx.candidates.candidateClasses[plane][cell],
+                                  freshClasses[plane][cell])
                             << i << "," << j;
                     }
                 }
@@ -450,7 +455,7 @@ struct PlainScoring {
     void clear() { std::memset(this, 0, sizeof(*this)); }
 
     static int buildLine(const Board& board, int i, int j, int d, BorderedLine& line) {
-        const int n = searchWindow.side;
+        const int n = rules.searchWindow.side;
         line.fill(LINE_BORDER);
         for (int k = 0; k < n; ++k) {
             int ci, cj;
@@ -492,7 +497,7 @@ struct PlainScoring {
     }
 
     static int64_t attack(const Counts& n, int colour) {
-        if (renjuRule && colour == 1 && n.fives == 0 &&
+        if (rules.renjuRule && colour == 1 && n.fives == 0 &&
             (n.openThrees >= 2 || n.fours >= 2 || n.overlines > 0))
             return -100000;
         const int64_t base = n.openOnes + n.twos + 5 * n.openTwos + 10 * n.threes +
@@ -509,7 +514,7 @@ struct PlainScoring {
     }
 
     void run(Board& board) {
-        const int n = searchWindow.side;
+        const int n = rules.searchWindow.side;
         static constexpr int steps[DIRECTIONS][2][2] = {
             {{0, 1}, {0, -1}}, {{1, 0}, {-1, 0}}, {{-1, 1}, {1, -1}}, {{1, 1}, {-1, -1}}};
         bool marks[BOARD_CELLS][DIRECTIONS] = {};
@@ -545,10 +550,10 @@ struct PlainScoring {
                     board.count += 1;
                     BorderedLine line;
                     const int p = buildLine(board, i, j, d, line);
-                    codes[0][cell][d] = classifyLine(p, line);
+                    codes[0][cell][d] = classifyLine(rules, p, line);
                     board.cells[cell] = -1;
                     line[p + LINE_OFFSET] = -1;
-                    codes[1][cell][d] = classifyLine(p, line);
+                    codes[1][cell][d] = classifyLine(rules, p, line);
                     board.cells[cell] = 0;
                     board.count -= 1;
                 }
@@ -562,10 +567,10 @@ struct PlainScoring {
     }
 
     bool sameAsTables() const {
-        return std::memcmp(scores, candidateScores, sizeof(scores)) == 0 &&
-               std::memcmp(classes, candidateClasses, sizeof(classes)) == 0 &&
-               std::memcmp(codes, linePatternCodes, sizeof(codes)) == 0 &&
-               std::memcmp(last, lastScoredBoard, sizeof(last)) == 0;
+        return std::memcmp(scores, ctx.candidates.candidateScores, sizeof(scores)) == 0 &&
+               std::memcmp(classes, ctx.candidates.candidateClasses, sizeof(classes)) == 0 &&
+               std::memcmp(codes, ctx.candidates.linePatternCodes, sizeof(codes)) == 0 &&
+               std::memcmp(last, ctx.candidates.lastScoredBoard, sizeof(last)) == 0;
     }
 
     // The scores of the empty cells and the class sets, read from this
@@ -574,9 +579,9 @@ struct PlainScoring {
         for (int plane = 0; plane < 2; ++plane) {
             for (int cell = 0; cell < BOARD_CELLS; ++cell) {
                 const int32_t empty = board.cells[cell] == 0 ? scores[plane][cell] : 0;
-                if (emptyCellScores[plane][cell] != empty) return false;
+                if (ctx.candidates.emptyCellScores[plane][cell] != empty) return false;
                 const auto inSet = [&](int set) {
-                    return (classCells[plane][set][cell / 64] >> (cell % 64)) & 1;
+                    return (ctx.candidates.classCells[plane][set][cell / 64] >> (cell % 64)) & 1;
                 };
                 const int cls = classes[plane][cell];
                 if (inSet(FOUR_CLASS_CELLS) != (cls == CLASS_FOUR)) return false;
@@ -608,12 +613,12 @@ TEST_F(CandidatesTest, TablesMatchAPlainReadingAfterEveryCall) {
     static PlainScoring plain;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.seed);
-        searchWindow.side = c.side;
-        exactFive = c.exact;
-        renjuRule = c.renju;
+        rules.searchWindow.side = c.side;
+        rules.exactFive = c.exact;
+        rules.renjuRule = c.renju;
         const int n = c.side;
         board = Board{};
-        clearCandidateTables();
+        clearCandidateTables(ctx.candidates, rules);
         plain.clear();
         std::mt19937 rng(c.seed);
         std::vector<int> line; // Board indices placed along the current line of play
@@ -678,7 +683,7 @@ TEST_F(CandidatesTest, WindowResizedWithoutZeroingMatchesThePlainReading) {
     score();
     ASSERT_TRUE(plain.sameAsTables());
     for (const int side : {9, 20, 6}) {
-        searchWindow.side = side;
+        rules.searchWindow.side = side;
         set(1, 1, board.cells[boardIndex(1, 1)] == 0 ? -1 : 0);
         set(4, 3, 1);
         plain.run(board);

@@ -17,12 +17,12 @@ struct Stone {
 class Evaluation : public ::testing::Test {
   protected:
     void SetUp() override {
-        searchWindow.side = 15;
-        setRule(FREESTYLE);
+        rules.searchWindow.side = 15;
+        setRule(rules, FREESTYLE);
         std::memset(&board, 0, sizeof board);
-        clearEvaluationCaches();
+        clearEvaluationCaches(ctx.evaluation);
     }
-    void TearDown() override { clearEvaluationCaches(); }
+    void TearDown() override { clearEvaluationCaches(ctx.evaluation); }
     void place(int i, int j, int colour) {
         board.cells[boardIndex(i, j)] = colour;
         ++board.count;
@@ -79,17 +79,19 @@ TEST_F(Evaluation, ScoresTheReferencePositions) {
         SCOPED_TRACE(c.name);
         std::memset(&board, 0, sizeof board);
         placeAll(c.stones);
-        setRule(c.rule);
+        setRule(rules, c.rule);
 
-        clearEvaluationCaches();
-        EXPECT_EQ(evaluate(board, c.side, 0), c.score);
+        clearEvaluationCaches(ctx.evaluation);
+        EXPECT_EQ(evaluate(ctx.evaluation, rules, board, c.side, 0), c.score);
         uint8_t marked[BOARD_CELLS];
-        markChangedLines(board, marked);
+        markChangedLines(ctx.evaluation, rules, board, marked);
         for (int idx = 0; idx < BOARD_CELLS; ++idx) ASSERT_EQ(marked[idx], 0) << idx;
-        EXPECT_EQ(evaluate(board, c.side, 0), c.score) << "second evaluation";
+        EXPECT_EQ(evaluate(ctx.evaluation, rules, board, c.side, 0), c.score)
+            << "second evaluation";
 
-        clearEvaluationCaches();
-        EXPECT_EQ(evaluate(board, c.side, 1), c.score) << "opposite cache colour";
+        clearEvaluationCaches(ctx.evaluation);
+        EXPECT_EQ(evaluate(ctx.evaluation, rules, board, c.side, 1), c.score)
+            << "opposite cache colour";
     }
 }
 
@@ -116,10 +118,10 @@ TEST_F(Evaluation, NormalisesCountsAndSetsTheFlags) {
         SCOPED_TRACE(c.name);
         std::memset(&board, 0, sizeof board);
         placeAll(c.stones);
-        clearEvaluationCaches();
+        clearEvaluationCaches(ctx.evaluation);
         LineEval eval;
         eval.board = &board;
-        updatePatternTotals(eval, 1);
+        updatePatternTotals(ctx.evaluation, rules, eval, 1);
         const SideTotals& t = eval.totals[0];
         EXPECT_EQ(t.counts.n[FOURS], c.fours);
         EXPECT_EQ(t.counts.n[OPEN_THREES], c.openThrees);
@@ -132,7 +134,7 @@ TEST_F(Evaluation, NormalisesCountsAndSetsTheFlags) {
 
 // The neighbour score by its definition, cell by cell.
 int neighbourScoreByDefinition(const Board& board, int side) {
-    const int n = searchWindow.side;
+    const int n = rules.searchWindow.side;
     int score = 0;
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
@@ -166,19 +168,19 @@ TEST_F(Evaluation, NeighbourScoreCountsTheBlockAroundEachStone) {
         SCOPED_TRACE(c.name);
         std::memset(&board, 0, sizeof board);
         placeAll(c.stones);
-        EXPECT_EQ(neighbourScore(board, 1), c.score);
-        EXPECT_EQ(neighbourScore(board, -1), -c.score);
+        EXPECT_EQ(neighbourScore(rules, board, 1), c.score);
+        EXPECT_EQ(neighbourScore(rules, board, -1), -c.score);
     }
     // Random boards of every shape of window edge.
     std::mt19937 rng(5);
     for (int n : {5, 6, 15, 19, 20}) {
-        searchWindow.side = n;
+        rules.searchWindow.side = n;
         for (int round = 0; round < 50; ++round) {
             std::memset(&board, 0, sizeof board);
             for (int i = 0; i < n; ++i)
                 for (int j = 0; j < n; ++j)
                     if (rng() % 3 == 0) place(i, j, (rng() & 1) ? 1 : -1);
-            ASSERT_EQ(neighbourScore(board, 1), neighbourScoreByDefinition(board, 1)) << n;
+            ASSERT_EQ(neighbourScore(rules, board, 1), neighbourScoreByDefinition(board, 1)) << n;
         }
     }
 }
@@ -186,10 +188,10 @@ TEST_F(Evaluation, NeighbourScoreCountsTheBlockAroundEachStone) {
 TEST_F(Evaluation, MarkingStartsWithNoColourAndStopsBeforeTheOtherColour) {
     // Row 7 around the changed cell (7, 6):  . . O X X . [6] O . O X O
     placeAll({{7, 2, -1}, {7, 3, 1}, {7, 4, 1}, {7, 7, -1}, {7, 9, -1}, {7, 10, 1}, {7, 11, -1}});
-    evaluate(board, 1, 0);
+    evaluate(ctx.evaluation, rules, board, 1, 0);
     place(7, 6, 1);
     uint8_t marked[BOARD_CELLS];
-    markChangedLines(board, marked);
+    markChangedLines(ctx.evaluation, rules, board, marked);
     for (int j = 0; j < 15; ++j) {
         const bool expected = j >= 3 && j <= 9;
         EXPECT_EQ(marked[boardIndex(7, j)] != 0, expected) << "j = " << j;
@@ -201,9 +203,9 @@ TEST_F(Evaluation, MarkingStartsWithNoColourAndStopsBeforeTheOtherColour) {
     EXPECT_EQ(marked[boardIndex(6, 4)], 0);
 
     // Taking the stone away again marks the same cells.
-    evaluate(board, 1, 0);
+    evaluate(ctx.evaluation, rules, board, 1, 0);
     removeStone(7, 6);
-    markChangedLines(board, marked);
+    markChangedLines(ctx.evaluation, rules, board, marked);
     for (int j = 0; j < 15; ++j)
         EXPECT_EQ(marked[boardIndex(7, j)] != 0, j >= 3 && j <= 9) << "j = " << j;
 }
@@ -211,17 +213,17 @@ TEST_F(Evaluation, MarkingStartsWithNoColourAndStopsBeforeTheOtherColour) {
 TEST_F(Evaluation, OpponentStoneBesideANewStoneIsReclassified) {
     // An opponent three whose open end gets closed by the new stone.
     placeAll(row(7, 5, 7, -1));
-    EXPECT_EQ(evaluate(board, 1, 0), -10020);
+    EXPECT_EQ(evaluate(ctx.evaluation, rules, board, 1, 0), -10020);
     place(7, 8, 1);
-    const int incremental = evaluate(board, 1, 0);
-    clearEvaluationCaches();
-    EXPECT_EQ(incremental, evaluate(board, 1, 0));
+    const int incremental = evaluate(ctx.evaluation, rules, board, 1, 0);
+    clearEvaluationCaches(ctx.evaluation);
+    EXPECT_EQ(incremental, evaluate(ctx.evaluation, rules, board, 1, 0));
 }
 
 // The score by its definition: each stone's four lines copied and classified
 // one by one, the counts summed over the window, the terms added up.
 int evaluateByDefinition(const Board& board, int side) {
-    const int n = searchWindow.side;
+    const int n = rules.searchWindow.side;
     int32_t sums[2][PATTERN_COUNTERS] = {}; // side's stones, then the other colour's
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j) {
@@ -230,7 +232,8 @@ int evaluateByDefinition(const Board& board, int side) {
             int32_t* s = sums[v == side ? 0 : 1];
             for (int d = 0; d < DIRECTIONS; ++d) {
                 BorderedLine line;
-                const int code = classifyLine(readBoardLine(board, i, j, d, line), line);
+                const int code =
+                    classifyLine(rules, readBoardLine(rules, board, i, j, d, line), line);
                 switch (patternRank(code)) {
                 case FIVE:
                     ++s[FIVES];
@@ -286,17 +289,17 @@ int evaluateByDefinition(const Board& board, int side) {
 // and every line's cached counts those of a first evaluation of the same
 // position.
 TEST_F(Evaluation, IncrementalUpdatesMatchAFirstEvaluation) {
-    const Rule rules[] = {FREESTYLE, EXACT_FIVE, RENJU};
+    const Rule allRules[] = {FREESTYLE, EXACT_FIVE, RENJU};
     const int sides[] = {15, 9, 20};
-    for (Rule rule : rules) {
+    for (Rule rule : allRules) {
         for (int n : sides) {
             for (unsigned seed = 1; seed <= 4; ++seed) {
                 SCOPED_TRACE(::testing::Message()
                              << "rule " << rule << ", side " << n << ", seed " << seed);
-                setRule(rule);
-                searchWindow.side = n;
+                setRule(rules, rule);
+                rules.searchWindow.side = n;
                 std::memset(&board, 0, sizeof board);
-                clearEvaluationCaches();
+                clearEvaluationCaches(ctx.evaluation);
                 std::mt19937 rng(seed * 7919u + unsigned(rule) * 31u + unsigned(n));
                 const int cacheColour = (seed & 1) ? 1 : -1;
                 std::vector<int> stones; // board indices of the stones
@@ -329,20 +332,23 @@ TEST_F(Evaluation, IncrementalUpdatesMatchAFirstEvaluation) {
 
                     const int side = (rng() & 1) ? 1 : -1;
                     const int plyParity = side == cacheColour ? 0 : 1;
-                    const int incremental = evaluate(board, side, plyParity);
+                    const int incremental = evaluate(ctx.evaluation, rules, board, side, plyParity);
                     ASSERT_EQ(incremental, evaluateByDefinition(board, side)) << "step " << step;
 
                     static EvaluationCache kept;
-                    kept = evaluationCache;
-                    clearEvaluationCaches();
-                    ASSERT_EQ(incremental, evaluate(board, side, plyParity)) << "step " << step;
-                    ASSERT_EQ(
-                        std::memcmp(kept.lineSums, evaluationCache.lineSums, sizeof kept.lineSums),
-                        0)
+                    kept = ctx.evaluation.evaluationCache;
+                    clearEvaluationCaches(ctx.evaluation);
+                    ASSERT_EQ(incremental, evaluate(ctx.evaluation, rules, board, side, plyParity))
                         << "step " << step;
-                    ASSERT_EQ(kept.neighbour[0], evaluationCache.neighbour[0]) << "step " << step;
-                    ASSERT_EQ(kept.neighbour[1], evaluationCache.neighbour[1]) << "step " << step;
-                    evaluationCache = kept;
+                    ASSERT_EQ(std::memcmp(kept.lineSums, ctx.evaluation.evaluationCache.lineSums,
+                                          sizeof kept.lineSums),
+                              0)
+                        << "step " << step;
+                    ASSERT_EQ(kept.neighbour[0], ctx.evaluation.evaluationCache.neighbour[0])
+                        << "step " << step;
+                    ASSERT_EQ(kept.neighbour[1], ctx.evaluation.evaluationCache.neighbour[1])
+                        << "step " << step;
+                    ctx.evaluation.evaluationCache = kept;
                 }
             }
         }
@@ -355,14 +361,14 @@ TEST_F(Evaluation, IncrementalUpdatesMatchAFirstEvaluation) {
 // the evaluation keeps, evaluated stone by stone and taken back the same way.
 // Every score must equal the definition's.
 TEST_F(Evaluation, TakingStonesBackMatchesTheDefinition) {
-    const Rule rules[] = {FREESTYLE, EXACT_FIVE, RENJU};
-    for (Rule rule : rules) {
+    const Rule allRules[] = {FREESTYLE, EXACT_FIVE, RENJU};
+    for (Rule rule : allRules) {
         for (int n : {15, 7, 20}) {
             SCOPED_TRACE(::testing::Message() << "rule " << rule << ", side " << n);
-            setRule(rule);
-            searchWindow.side = n;
+            setRule(rules, rule);
+            rules.searchWindow.side = n;
             std::memset(&board, 0, sizeof board);
-            clearEvaluationCaches();
+            clearEvaluationCaches(ctx.evaluation);
             std::mt19937 rng(unsigned(rule) * 101u + unsigned(n));
             const auto emptyCellNearTheCentre = [&] {
                 const int size = std::min(n, 8), start = (n - size) / 2;
@@ -384,7 +390,7 @@ TEST_F(Evaluation, TakingStonesBackMatchesTheDefinition) {
                     const int idx = emptyCellNearTheCentre();
                     board.cells[idx] = colour;
                     ++board.count;
-                    ASSERT_EQ(evaluate(board, colour, colour == 1 ? 0 : 1),
+                    ASSERT_EQ(evaluate(ctx.evaluation, rules, board, colour, colour == 1 ? 0 : 1),
                               evaluateByDefinition(board, colour))
                         << "check " << checked;
                     ++checked;
@@ -409,7 +415,7 @@ TEST_F(Evaluation, TakingStonesBackMatchesTheDefinition) {
                 board.cells[idx] = colour;
                 ++board.count;
                 line.push_back(idx);
-                ASSERT_EQ(evaluate(board, colour, colour == 1 ? 0 : 1),
+                ASSERT_EQ(evaluate(ctx.evaluation, rules, board, colour, colour == 1 ? 0 : 1),
                           evaluateByDefinition(board, colour))
                     << "placing " << k;
             }
@@ -417,7 +423,7 @@ TEST_F(Evaluation, TakingStonesBackMatchesTheDefinition) {
                 board.cells[line[k]] = 0;
                 --board.count;
                 const int colour = (k & 1) ? 1 : -1; // the colour of the stone now last
-                ASSERT_EQ(evaluate(board, colour, colour == 1 ? 0 : 1),
+                ASSERT_EQ(evaluate(ctx.evaluation, rules, board, colour, colour == 1 ? 0 : 1),
                           evaluateByDefinition(board, colour))
                     << "taking back " << k;
             }

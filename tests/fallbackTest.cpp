@@ -2,6 +2,7 @@
 
 #include "AI/random.h"
 #include "protocol/settings.h"
+#include "tests/ruleSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -16,10 +17,10 @@ namespace {
 // the number of stones unless given.
 Board boardOf(const std::vector<std::string>& rows, int count = -1) {
     Board board{};
-    searchWindow.side = static_cast<int>(rows.size());
+    rules.searchWindow.side = static_cast<int>(rows.size());
     int stones = 0;
-    for (int j = 0; j < searchWindow.side; ++j)
-        for (int i = 0; i < searchWindow.side; ++i) {
+    for (int j = 0; j < rules.searchWindow.side; ++j)
+        for (int i = 0; i < rules.searchWindow.side; ++i) {
             const char ch = rows[j][i];
             const int v = ch == 'X' ? 1 : ch == 'O' ? -1 : 0;
             board.cells[boardIndex(i, j)] = v;
@@ -33,8 +34,8 @@ Board boardOf(const std::vector<std::string>& rows, int count = -1) {
 class Fallback : public ::testing::Test {
   protected:
     void TearDown() override {
-        searchWindow.side = 15;
-        exactFive = renjuRule = false;
+        rules.searchWindow.side = 15;
+        rules.exactFive = rules.renjuRule = false;
         clearFixedSeed();
     }
 };
@@ -51,26 +52,26 @@ const std::vector<std::string> MIDDLE_GAME = {
 TEST_F(Fallback, EmptyBoardGivesTheCentre) {
     for (int side : {5, 6, 15, 20}) {
         Board board{};
-        searchWindow.side = side;
+        rules.searchWindow.side = side;
         const int centre = side / 2;
-        EXPECT_EQ(fallbackMove(board), moveNumber(centre, centre)) << side;
+        EXPECT_EQ(fallbackMove(rules, board), moveNumber(rules, centre, centre)) << side;
     }
-    searchWindow.side = 15;
+    rules.searchWindow.side = 15;
     Board board{};
-    EXPECT_EQ(fallbackMove(board), 112);
+    EXPECT_EQ(fallbackMove(rules, board), 112);
 }
 
 TEST_F(Fallback, CellScoreRestoresTheBoard) {
     for (bool renju : {false, true}) {
-        renjuRule = renju;
+        rules.renjuRule = renju;
         Board board = boardOf(MIDDLE_GAME);
         const Board before = board;
         for (int j = 0; j < 15; ++j)
             for (int i = 0; i < 15; ++i)
                 if (board.cells[boardIndex(i, j)] == 0)
-                    for (int colour : {1, -1}) cellScore(board, i, j, colour);
+                    for (int colour : {1, -1}) cellScore(rules, board, i, j, colour);
         EXPECT_EQ(std::memcmp(&board, &before, sizeof board), 0);
-        fallbackMove(board);
+        fallbackMove(rules, board);
         EXPECT_EQ(std::memcmp(&board, &before, sizeof board), 0);
     }
 }
@@ -101,9 +102,9 @@ TEST_F(Fallback, ScoresOfKnownShapes) {
         {"forbidden double three", doubleThree, true, 5 * -100000},
     };
     for (const Case& c : cases) {
-        renjuRule = c.renju;
+        rules.renjuRule = c.renju;
         Board board = boardOf(c.rows);
-        EXPECT_EQ(cellScore(board, 7, 7, colourToMove(board)), c.expected) << c.what;
+        EXPECT_EQ(cellScore(rules, board, 7, 7, colourToMove(board)), c.expected) << c.what;
     }
 }
 
@@ -115,18 +116,18 @@ TEST_F(Fallback, CompletesOwnFiveBeforeBlocking) {
     rows[2] = ".....XOOOO.....";
     Board board = boardOf(rows);
     ASSERT_EQ(colourToMove(board), 1);
-    EXPECT_GE(cellScore(board, 7, 7, 1), 5000000);
-    const int block = cellScore(board, 10, 2, 1);
+    EXPECT_GE(cellScore(rules, board, 7, 7, 1), 5000000);
+    const int block = cellScore(rules, board, 10, 2, 1);
     EXPECT_GE(block, 250000);
     EXPECT_LT(block, 5000000);
-    EXPECT_EQ(fallbackMove(board), moveNumber(7, 7));
+    EXPECT_EQ(fallbackMove(rules, board), moveNumber(rules, 7, 7));
 
     // Without its own four the side to move blocks the five.
     rows[7] = "...XX..........";
     rows[12] = ".X.............";
     board = boardOf(rows);
     ASSERT_EQ(colourToMove(board), 1);
-    EXPECT_EQ(fallbackMove(board), moveNumber(10, 2));
+    EXPECT_EQ(fallbackMove(rules, board), moveNumber(rules, 10, 2));
 }
 
 TEST_F(Fallback, RenjuDoubleThreeScoresNegative) {
@@ -139,17 +140,17 @@ TEST_F(Fallback, RenjuDoubleThreeScoresNegative) {
     rows[14] = "O.............O";
     Board board = boardOf(rows);
     ASSERT_EQ(colourToMove(board), 1);
-    const int freestyle = cellScore(board, 7, 7, 1);
+    const int freestyle = cellScore(rules, board, 7, 7, 1);
     EXPECT_GT(freestyle, 0);
-    renjuRule = true;
-    EXPECT_LT(cellScore(board, 7, 7, 1), 0);
-    EXPECT_NE(fallbackMove(board), moveNumber(7, 7));
+    rules.renjuRule = true;
+    EXPECT_LT(cellScore(rules, board, 7, 7, 1), 0);
+    EXPECT_NE(fallbackMove(rules, board), moveNumber(rules, 7, 7));
     // The second player is never bound: the same shape scores as in freestyle.
     Board swapped = board;
     for (int32_t& v : swapped.cells) v = -v;
     ++swapped.count;
     ASSERT_EQ(colourToMove(swapped), -1);
-    EXPECT_EQ(cellScore(swapped, 7, 7, -1), freestyle);
+    EXPECT_EQ(cellScore(rules, swapped, 7, 7, -1), freestyle);
 }
 
 TEST_F(Fallback, AllCellsForbiddenStillGivesALegalMove) {
@@ -160,19 +161,19 @@ TEST_F(Fallback, AllCellsForbiddenStillGivesALegalMove) {
     };
     Board board = boardOf(rows);
     ASSERT_EQ(board.count, 34);
-    renjuRule = true;
-    const int a = cellScore(board, 5, 0, 1), b = cellScore(board, 0, 5, 1);
+    rules.renjuRule = true;
+    const int a = cellScore(rules, board, 5, 0, 1), b = cellScore(rules, board, 0, 5, 1);
     EXPECT_LT(a, 0);
     EXPECT_LT(b, 0);
     for (uint32_t seed = 0; seed < 20; ++seed) {
         setFixedSeed(seed);
-        const int m = fallbackMove(board);
-        ASSERT_TRUE(m == moveNumber(5, 0) || m == moveNumber(0, 5)) << m;
-        EXPECT_EQ(cellScore(board, m % 6, m / 6, 1), std::max(a, b));
+        const int m = fallbackMove(rules, board);
+        ASSERT_TRUE(m == moveNumber(rules, 5, 0) || m == moveNumber(rules, 0, 5)) << m;
+        EXPECT_EQ(cellScore(rules, board, m % 6, m / 6, 1), std::max(a, b));
     }
     // Under freestyle the six wins.
-    renjuRule = false;
-    EXPECT_GE(cellScore(board, 5, 0, 1), 5000000);
+    rules.renjuRule = false;
+    EXPECT_GE(cellScore(rules, board, 5, 0, 1), 5000000);
 }
 
 TEST_F(Fallback, FullWindowGivesAMoveInsideTheWindow) {
@@ -180,7 +181,7 @@ TEST_F(Fallback, FullWindowGivesAMoveInsideTheWindow) {
     rows[1] = rows[3] = "OXOXO";
     Board board = boardOf(rows);
     const Board before = board;
-    const int m = fallbackMove(board);
+    const int m = fallbackMove(rules, board);
     EXPECT_GE(m, 0);
     EXPECT_LT(m, 25);
     EXPECT_EQ(std::memcmp(&board, &before, sizeof board), 0);
@@ -194,8 +195,8 @@ TEST_F(Fallback, PicksAmongTiedBestCellsBySeed) {
     std::vector<int> best;
     int bestScore = 0;
     for (int m = 0; m < 225; ++m) {
-        if (board.cells[moveToBoardIndex(m)] != 0) continue;
-        const int s = cellScore(board, m % 15, m / 15, -1);
+        if (board.cells[moveToBoardIndex(rules, m)] != 0) continue;
+        const int s = cellScore(rules, board, m % 15, m / 15, -1);
         if (s > bestScore) best.clear(), bestScore = s;
         if (s == bestScore) best.push_back(m);
     }
@@ -204,8 +205,8 @@ TEST_F(Fallback, PicksAmongTiedBestCellsBySeed) {
     std::set<int> returned;
     for (uint32_t seed = 0; seed < 400; ++seed) {
         setFixedSeed(seed);
-        const int m = fallbackMove(board);
-        EXPECT_EQ(fallbackMove(board), m) << "same seed, same board, same cell";
+        const int m = fallbackMove(rules, board);
+        EXPECT_EQ(fallbackMove(rules, board), m) << "same seed, same board, same cell";
         seedRandom(seed);
         EXPECT_EQ(m, best[drawRandom() % best.size()]);
         returned.insert(m);

@@ -3,6 +3,7 @@
 #include "AI/patterns/boardLines.h"
 #include "AI/rules/lineChecks.h"
 #include "protocol/settings.h"
+#include "tests/ruleSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -30,9 +31,9 @@ LineBoard position(int n, const std::vector<Cell>& black, const std::vector<Cell
             lines.values[DIFF_DIAGONALS + LINE_LENGTH * line + k] = value;
         }
     for (int i = 0; i < n; ++i)
-        for (int j = 0; j < n; ++j) setLineStone(lines, i, j, 0);
-    for (const Cell& c : black) setLineStone(lines, c.i, c.j, 1);
-    for (const Cell& c : white) setLineStone(lines, c.i, c.j, -1);
+        for (int j = 0; j < n; ++j) setLineStone(rules, lines, i, j, 0);
+    for (const Cell& c : black) setLineStone(rules, lines, c.i, c.j, 1);
+    for (const Cell& c : white) setLineStone(rules, lines, c.i, c.j, -1);
     return lines;
 }
 
@@ -43,14 +44,14 @@ bool sameLines(const LineBoard& a, const LineBoard& b) {
 class Forbidden : public ::testing::Test {
   protected:
     void SetUp() override {
-        searchWindow.side = 15;
-        renjuRule = true;
-        exactFive = false;
+        rules.searchWindow.side = 15;
+        rules.renjuRule = true;
+        rules.exactFive = false;
     }
     void TearDown() override {
-        renjuRule = false;
-        exactFive = false;
-        searchWindow.side = 15;
+        rules.renjuRule = false;
+        rules.exactFive = false;
+        rules.searchWindow.side = 15;
     }
 };
 
@@ -126,26 +127,26 @@ TEST_F(Forbidden, JudgesTheShapesMadeOnTheCentre) {
     for (const ForbiddenCase& c : cases) {
         LineBoard lines = position(15, c.black, c.white);
         const LineBoard before = lines;
-        EXPECT_EQ(forbiddenMove(lines, 7, 7), c.expected) << c.shape;
+        EXPECT_EQ(forbiddenMove(rules, lines, 7, 7), c.expected) << c.shape;
         EXPECT_TRUE(sameLines(lines, before)) << c.shape;
         // A stone already on the cell is judged in place and left there.
-        setLineStone(lines, 7, 7, 1);
+        setLineStone(rules, lines, 7, 7, 1);
         const LineBoard placed = lines;
-        EXPECT_EQ(forbiddenMove(lines, 7, 7), c.expected) << c.shape << ", stone in place";
+        EXPECT_EQ(forbiddenMove(rules, lines, 7, 7), c.expected) << c.shape << ", stone in place";
         EXPECT_TRUE(sameLines(lines, placed)) << c.shape;
     }
 }
 
 TEST_F(Forbidden, AllowsEverythingOutsideRenjuAndForTheSecondPlayersCells) {
     LineBoard lines = position(15, TWO_THREES, {{7, 7}});
-    EXPECT_EQ(forbiddenMove(lines, 7, 7), ALLOWED);
+    EXPECT_EQ(forbiddenMove(rules, lines, 7, 7), ALLOWED);
     lines = position(15, TWO_THREES, {});
-    renjuRule = false;
-    EXPECT_EQ(forbiddenMove(lines, 7, 7), ALLOWED);
-    exactFive = true;
-    EXPECT_EQ(forbiddenMove(lines, 7, 7), ALLOWED);
+    rules.renjuRule = false;
+    EXPECT_EQ(forbiddenMove(rules, lines, 7, 7), ALLOWED);
+    rules.exactFive = true;
+    EXPECT_EQ(forbiddenMove(rules, lines, 7, 7), ALLOWED);
     lines = position(15, {{7, 3}, {7, 4}, {7, 5}, {7, 6}, {7, 8}}, {});
-    EXPECT_EQ(forbiddenMove(lines, 7, 7), ALLOWED);
+    EXPECT_EQ(forbiddenMove(rules, lines, 7, 7), ALLOWED);
 }
 
 // A three on the row through (7, 7) whose one key cell K = (7, 8) is judged
@@ -173,16 +174,16 @@ TEST_F(Forbidden, KeyCellsAreJudgedRecursivelyWithTheEnclosingStonesInPlace) {
     for (const auto& c : cases) {
         LineBoard lines = position(15, c.black, DEEP_BLOCKERS);
         const LineBoard before = lines;
-        EXPECT_EQ(forbiddenMove(lines, 7, 7), c.centre) << c.shape;
-        setLineStone(lines, 7, 7, 1);
-        EXPECT_EQ(realThreeCountAt(lines, 7, 7), c.realThrees) << c.shape;
-        EXPECT_EQ(forbiddenMove(lines, 7, 8), c.keyCell) << c.shape;
-        setLineStone(lines, 7, 8, 1);
-        EXPECT_EQ(forbiddenMove(lines, 10, 8),
+        EXPECT_EQ(forbiddenMove(rules, lines, 7, 7), c.centre) << c.shape;
+        setLineStone(rules, lines, 7, 7, 1);
+        EXPECT_EQ(realThreeCountAt(rules, lines, 7, 7), c.realThrees) << c.shape;
+        EXPECT_EQ(forbiddenMove(rules, lines, 7, 8), c.keyCell) << c.shape;
+        setLineStone(rules, lines, 7, 8, 1);
+        EXPECT_EQ(forbiddenMove(rules, lines, 10, 8),
                   c.keyCell == ALLOWED ? FORBIDDEN_DOUBLE_FOUR : ALLOWED)
             << c.shape;
-        setLineStone(lines, 7, 8, 0);
-        setLineStone(lines, 7, 7, 0);
+        setLineStone(rules, lines, 7, 8, 0);
+        setLineStone(rules, lines, 7, 7, 0);
         EXPECT_TRUE(sameLines(lines, before)) << c.shape;
     }
 }
@@ -214,12 +215,12 @@ TEST_F(Forbidden, LineTestsReportTheShapesOfThePlacedStone) {
     };
     for (const auto& c : cases) {
         LineBoard lines = position(15, c.black, {});
-        setLineStone(lines, 7, 7, 1);
+        setLineStone(rules, lines, 7, 7, 1);
         const LineBoard before = lines;
-        EXPECT_EQ(makesFiveAt(lines, 7, 7), c.five) << c.shape;
-        EXPECT_EQ(fourCountAt(lines, 7, 7), c.fours) << c.shape;
-        EXPECT_EQ(realThreeCountAt(lines, 7, 7), c.threes) << c.shape;
-        EXPECT_EQ(overlineAt(lines, 7, 7), c.overline) << c.shape;
+        EXPECT_EQ(makesFiveAt(rules, lines, 7, 7), c.five) << c.shape;
+        EXPECT_EQ(fourCountAt(rules, lines, 7, 7), c.fours) << c.shape;
+        EXPECT_EQ(realThreeCountAt(rules, lines, 7, 7), c.threes) << c.shape;
+        EXPECT_EQ(overlineAt(rules, lines, 7, 7), c.overline) << c.shape;
         EXPECT_TRUE(sameLines(lines, before)) << c.shape;
     }
 }
@@ -227,13 +228,13 @@ TEST_F(Forbidden, LineTestsReportTheShapesOfThePlacedStone) {
 TEST_F(Forbidden, FiveIfPlayedTriesTheStoneAndTakesItBack) {
     LineBoard lines = position(15, {{7, 3}, {7, 4}, {7, 5}, {7, 6}}, {});
     const LineBoard before = lines;
-    EXPECT_TRUE(fiveIfPlayed(lines, 7, 7));
-    EXPECT_TRUE(fiveIfPlayed(lines, 7, 2));
-    EXPECT_FALSE(fiveIfPlayed(lines, 7, 3)); // already a stone: tested as it stands
-    EXPECT_FALSE(fiveIfPlayed(lines, 8, 7));
+    EXPECT_TRUE(fiveIfPlayed(rules, lines, 7, 7));
+    EXPECT_TRUE(fiveIfPlayed(rules, lines, 7, 2));
+    EXPECT_FALSE(fiveIfPlayed(rules, lines, 7, 3)); // already a stone: tested as it stands
+    EXPECT_FALSE(fiveIfPlayed(rules, lines, 8, 7));
     EXPECT_TRUE(sameLines(lines, before));
-    setLineStone(lines, 7, 8, 1); // now (7, 7) would make six
-    EXPECT_FALSE(fiveIfPlayed(lines, 7, 7));
+    setLineStone(rules, lines, 7, 8, 1); // now (7, 7) would make six
+    EXPECT_FALSE(fiveIfPlayed(rules, lines, 7, 7));
 }
 
 TEST_F(Forbidden, NoCallChangesTheLineBoard) {
@@ -241,7 +242,7 @@ TEST_F(Forbidden, NoCallChangesTheLineBoard) {
     int forbidden = 0;
     for (int round = 0; round < 60; ++round) {
         const int n = std::vector<int>{7, 11, 15, 15, 20}[round % 5];
-        searchWindow.side = n;
+        rules.searchWindow.side = n;
         std::vector<Cell> black, white;
         for (int i = 0; i < n; ++i)
             for (int j = 0; j < n; ++j) {
@@ -255,19 +256,19 @@ TEST_F(Forbidden, NoCallChangesTheLineBoard) {
         const LineBoard before = lines;
         for (int i = 0; i < n; ++i)
             for (int j = 0; j < n; ++j) {
-                const ForbiddenKind kind = forbiddenMove(lines, i, j);
+                const ForbiddenKind kind = forbiddenMove(rules, lines, i, j);
                 forbidden += kind != ALLOWED;
                 ASSERT_TRUE(sameLines(lines, before)) << "forbiddenMove " << i << "," << j;
-                fiveIfPlayed(lines, i, j);
+                fiveIfPlayed(rules, lines, i, j);
                 ASSERT_TRUE(sameLines(lines, before)) << "fiveIfPlayed " << i << "," << j;
                 if (lineStone(lines, i, j) == 1) {
-                    realThreeCountAt(lines, i, j);
+                    realThreeCountAt(rules, lines, i, j);
                     ASSERT_TRUE(sameLines(lines, before)) << "realThreeCountAt " << i << "," << j;
                 } else if (lineStone(lines, i, j) == 0) {
                     // Judging an empty cell equals judging it with the stone placed.
-                    setLineStone(lines, i, j, 1);
-                    EXPECT_EQ(forbiddenMove(lines, i, j), kind) << i << "," << j;
-                    setLineStone(lines, i, j, 0);
+                    setLineStone(rules, lines, i, j, 1);
+                    EXPECT_EQ(forbiddenMove(rules, lines, i, j), kind) << i << "," << j;
+                    setLineStone(rules, lines, i, j, 0);
                 }
             }
     }
@@ -282,13 +283,13 @@ int plainRealThrees(LineBoard& lines, int i, int j) {
     int threes = 0;
     for (int d = 0; d < LINE_DIRECTIONS; ++d) {
         BorderedLine line;
-        const int answer = findOpenThree(readCellLine(lines, i, j, d, line), line);
+        const int answer = findOpenThree(rules, readCellLine(rules, lines, i, j, d, line), line);
         if (answer == 0) continue;
         const int keys[2] = {answer & 0xFF, (answer >> 8) & 0xFF};
         for (int k = 0; k < (answer > 0xFFFF ? 2 : 1); ++k) {
             int r, c;
-            lineCell(i, j, d, keys[k], r, c);
-            if (plainForbidden(lines, r, c) == ALLOWED && !fiveIfPlayed(lines, r, c)) {
+            lineCell(rules, i, j, d, keys[k], r, c);
+            if (plainForbidden(lines, r, c) == ALLOWED && !fiveIfPlayed(rules, lines, r, c)) {
                 ++threes;
                 break;
             }
@@ -298,19 +299,19 @@ int plainRealThrees(LineBoard& lines, int i, int j) {
 }
 
 ForbiddenKind plainForbidden(LineBoard& lines, int i, int j) {
-    if (!renjuRule || lineStone(lines, i, j) == -1) return ALLOWED;
+    if (!rules.renjuRule || lineStone(lines, i, j) == -1) return ALLOWED;
     const bool placed = lineStone(lines, i, j) == 0;
-    if (placed) setLineStone(lines, i, j, 1);
+    if (placed) setLineStone(rules, lines, i, j, 1);
     ForbiddenKind kind = ALLOWED;
-    if (makesFiveAt(lines, i, j))
+    if (makesFiveAt(rules, lines, i, j))
         kind = ALLOWED;
-    else if (fourCountAt(lines, i, j) >= 2)
+    else if (fourCountAt(rules, lines, i, j) >= 2)
         kind = FORBIDDEN_DOUBLE_FOUR;
     else if (plainRealThrees(lines, i, j) >= 2)
         kind = FORBIDDEN_DOUBLE_THREE;
-    else if (overlineAt(lines, i, j))
+    else if (overlineAt(rules, lines, i, j))
         kind = FORBIDDEN_OVERLINE;
-    if (placed) setLineStone(lines, i, j, 0);
+    if (placed) setLineStone(rules, lines, i, j, 0);
     return kind;
 }
 
@@ -319,7 +320,7 @@ TEST_F(Forbidden, AgreesWithTheStepByStepFormOnRandomPositions) {
     int kinds[4] = {};
     for (int round = 0; round < 150; ++round) {
         const int n = round % 2 ? 15 : 5 + int(random() % 16);
-        searchWindow.side = n;
+        rules.searchWindow.side = n;
         // Black stones crowded around one point, so that threes and fours meet.
         const int ci = int(random() % n), cj = int(random() % n);
         std::vector<Cell> black, white;
@@ -337,10 +338,10 @@ TEST_F(Forbidden, AgreesWithTheStepByStepFormOnRandomPositions) {
             for (int j = 0; j < n; ++j) {
                 const ForbiddenKind expected = plainForbidden(lines, i, j);
                 ++kinds[expected];
-                ASSERT_EQ(forbiddenMove(lines, i, j), expected)
+                ASSERT_EQ(forbiddenMove(rules, lines, i, j), expected)
                     << "round " << round << " n " << n << " cell " << i << "," << j;
                 if (lineStone(lines, i, j) == 1) {
-                    ASSERT_EQ(realThreeCountAt(lines, i, j), plainRealThrees(lines, i, j))
+                    ASSERT_EQ(realThreeCountAt(rules, lines, i, j), plainRealThrees(lines, i, j))
                         << "round " << round << " cell " << i << "," << j;
                 }
             }

@@ -1,5 +1,6 @@
 #include "AI/rules/lineBoard.h"
 #include "AI/board.h"
+#include "tests/ruleSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -32,7 +33,7 @@ LineBoard emptyLines(int n) {
 
 class LineBoardTest : public ::testing::Test {
   protected:
-    void TearDown() override { searchWindow.side = 15; }
+    void TearDown() override { rules.searchWindow.side = 15; }
 };
 
 TEST_F(LineBoardTest, SetLineStoneWritesExactlyTheFourElementsOfTheCell) {
@@ -45,10 +46,10 @@ TEST_F(LineBoardTest, SetLineStoneWritesExactlyTheFourElementsOfTheCell) {
         {20, 0, 19, {19, 780, 1199, 1580}},  {5, 2, 3, {43, 462, 903, 1641}},
     };
     for (const auto& c : cases) {
-        searchWindow.side = c.n;
+        rules.searchWindow.side = c.n;
         LineBoard lines = emptyLines(c.n);
         const LineBoard before = lines;
-        setLineStone(lines, c.i, c.j, -1);
+        setLineStone(rules, lines, c.i, c.j, -1);
         std::vector<int> changed;
         for (int e = 0; e < LINE_BOARD_SIZE; ++e)
             if (lines.values[e] != before.values[e]) {
@@ -58,7 +59,7 @@ TEST_F(LineBoardTest, SetLineStoneWritesExactlyTheFourElementsOfTheCell) {
         EXPECT_EQ(changed, std::vector<int>(c.expected, c.expected + 4))
             << c.n << " " << c.i << "," << c.j;
         EXPECT_EQ(lineStone(lines, c.i, c.j), -1);
-        setLineStone(lines, c.i, c.j, 0);
+        setLineStone(rules, lines, c.i, c.j, 0);
         EXPECT_TRUE(std::equal(std::begin(lines.values), std::end(lines.values), before.values));
     }
 }
@@ -67,16 +68,16 @@ TEST_F(LineBoardTest, ReadCellLineShowsEveryCellOfTheFourLinesInOrder) {
     // Each cell gets its own value, so every position of every copied line
     // can be traced to the cell it must show.
     for (int n : {5, 15, 20}) {
-        searchWindow.side = n;
+        rules.searchWindow.side = n;
         LineBoard lines = emptyLines(n);
         auto code = [](int i, int j) { return 1 + 20 * i + j; };
         for (int i = 0; i < n; ++i)
-            for (int j = 0; j < n; ++j) setLineStone(lines, i, j, code(i, j));
+            for (int j = 0; j < n; ++j) setLineStone(rules, lines, i, j, code(i, j));
         for (int i = 0; i < n; ++i)
             for (int j = 0; j < n; ++j)
                 for (int d = 0; d < LINE_DIRECTIONS; ++d) {
                     BorderedLine line;
-                    const int p = readCellLine(lines, i, j, d, line);
+                    const int p = readCellLine(rules, lines, i, j, d, line);
                     ASSERT_EQ(line[p + LINE_OFFSET], code(i, j)) << n << " " << d;
                     for (int k = 0; k < n; ++k) {
                         const int r = d == 0   ? i
@@ -96,15 +97,15 @@ TEST_F(LineBoardTest, ReadCellLineShowsEveryCellOfTheFourLinesInOrder) {
 }
 
 TEST_F(LineBoardTest, ReadLineOfACornerDiagonalHoldsOneCell) {
-    searchWindow.side = 15;
+    rules.searchWindow.side = 15;
     LineBoard lines = emptyLines(15);
-    setLineStone(lines, 0, 0, 1);
+    setLineStone(rules, lines, 0, 0, 1);
     BorderedLine line;
-    readLine(lines, SUM_DIAGONALS, 0, line);
+    readLine(rules, lines, SUM_DIAGONALS, 0, line);
     EXPECT_EQ(line[LINE_OFFSET], 1);
     for (int k = 1; k < 15; ++k) EXPECT_EQ(line[k + LINE_OFFSET], LINE_BORDER) << k;
-    readLine(lines, DIFF_DIAGONALS, 14, line); // i - j + N - 1 = 14: the main diagonal
-    EXPECT_EQ(line[14 + LINE_OFFSET], 1);      // (0, 0) is at position N - 1 - j
+    readLine(rules, lines, DIFF_DIAGONALS, 14, line); // i - j + N - 1 = 14: the main diagonal
+    EXPECT_EQ(line[14 + LINE_OFFSET], 1);             // (0, 0) is at position N - 1 - j
     for (int k = 0; k < 14; ++k) EXPECT_EQ(line[k + LINE_OFFSET], 0) << k;
 }
 

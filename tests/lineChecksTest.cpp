@@ -25,9 +25,9 @@ class LineChecks : public ::testing::Test {
     SavedSettings saved;
 
     BorderedLine use(const LineCase& c) {
-        setRule(c.rule);
+        setRule(rules, c.rule);
         const std::string text = c.text;
-        searchWindow.side = static_cast<int>(text.size());
+        rules.searchWindow.side = static_cast<int>(text.size());
         BorderedLine line;
         line.fill(LINE_BORDER);
         for (size_t k = 0; k < text.size(); ++k) {
@@ -40,7 +40,7 @@ class LineChecks : public ::testing::Test {
     template <typename Check> void expectAll(const std::vector<LineCase>& cases, Check check) {
         for (const LineCase& c : cases) {
             const BorderedLine line = use(c);
-            EXPECT_EQ(check(c.p, line), c.expected)
+            EXPECT_EQ(check(rules, c.p, line), c.expected)
                 << "rule " << c.rule << " line " << c.text << " p " << c.p;
         }
     }
@@ -52,9 +52,9 @@ TEST_F(LineChecks, ExactModeFollowsRuleAndColour) {
         bool black, white;
     } cases[] = {{FREESTYLE, false, false}, {EXACT_FIVE, true, true}, {RENJU, true, false}};
     for (const auto& c : cases) {
-        setRule(c.rule);
-        EXPECT_EQ(exactModeFor(1), c.black) << c.rule;
-        EXPECT_EQ(exactModeFor(-1), c.white) << c.rule;
+        setRule(rules, c.rule);
+        EXPECT_EQ(exactModeFor(rules, 1), c.black) << c.rule;
+        EXPECT_EQ(exactModeFor(rules, -1), c.white) << c.rule;
     }
 }
 
@@ -248,7 +248,7 @@ struct PlainChecks {
         return 0;
     }
     int overline(int p) const {
-        if (!renjuRule || v != 1) return 0;
+        if (!rules.renjuRule || v != 1) return 0;
         int gap;
         for (int s = std::max(p - 5, 0); s <= std::min(p, n - 6); ++s)
             if (holds(s, 6, 6, gap)) return 1;
@@ -298,9 +298,9 @@ TEST_F(LineChecks, AgreeWithTheWindowByWindowFormOnRandomLines) {
     std::mt19937 random(41);
     for (int trial = 0; trial < 20000; ++trial) {
         const Rule rule = Rule(random() % 3);
-        setRule(rule);
+        setRule(rules, rule);
         const int n = 5 + int(random() % 16);
-        searchWindow.side = n;
+        rules.searchWindow.side = n;
         BorderedLine line;
         // Stones past the border cells: a check that reads beyond them shows.
         for (int32_t& value : line) value = int(random() % 3) - 1;
@@ -318,9 +318,10 @@ TEST_F(LineChecks, AgreeWithTheWindowByWindowFormOnRandomLines) {
         for (int p = 0; p < n; ++p) {
             const int v = line[p + LINE_OFFSET];
             if (v == LINE_BORDER) continue;
-            const PlainChecks plain{line, n, exactModeFor(v), v};
-            const int got[5] = {isFive(p, line), isOverline(p, line), isOpenFour(p, line),
-                                countFours(p, line), findOpenThree(p, line)};
+            const PlainChecks plain{line, n, exactModeFor(rules, v), v};
+            const int got[5] = {isFive(rules, p, line), isOverline(rules, p, line),
+                                isOpenFour(rules, p, line), countFours(rules, p, line),
+                                findOpenThree(rules, p, line)};
             const int want[5] = {v ? plain.five(p) : 0, v ? plain.overline(p) : 0,
                                  v ? plain.openFour(p) : 0, v ? plain.fours(p) : 0,
                                  v ? plain.openThree(p) : 0};

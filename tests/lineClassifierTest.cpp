@@ -1,6 +1,7 @@
 #include "AI/patterns/lineClassifier.h"
 
 #include "protocol/settings.h"
+#include "tests/ruleSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -8,15 +9,15 @@
 
 namespace {
 
-enum class Rule { FREESTYLE, EXACT, RENJU };
+enum class TableRule { FREESTYLE, EXACT, RENJU };
 
 // Sets the rule flags for one test and restores freestyle afterwards.
 struct RuleScope {
-    explicit RuleScope(Rule rule) {
-        exactFive = rule == Rule::EXACT;
-        renjuRule = rule == Rule::RENJU;
+    explicit RuleScope(TableRule rule) {
+        rules.exactFive = rule == TableRule::EXACT;
+        rules.renjuRule = rule == TableRule::RENJU;
     }
-    ~RuleScope() { exactFive = renjuRule = false; }
+    ~RuleScope() { rules.exactFive = rules.renjuRule = false; }
 };
 
 // 'X' +1, 'O' -1, '.' empty, '#' a border cell inside the line (a diagonal's end).
@@ -49,12 +50,12 @@ void expectBothTables(const Case& c) {
     for (const std::string& text : {std::string(c.line), swapped(c.line)}) {
         const BorderedLine line = lineOf(text);
         {
-            RuleScope scope(Rule::FREESTYLE);
-            EXPECT_EQ(classifyLine(c.p, line), c.freeCode) << text << " freestyle";
+            RuleScope scope(TableRule::FREESTYLE);
+            EXPECT_EQ(classifyLine(rules, c.p, line), c.freeCode) << text << " freestyle";
         }
         {
-            RuleScope scope(Rule::EXACT);
-            EXPECT_EQ(classifyLine(c.p, line), c.exactCode) << text << " exact";
+            RuleScope scope(TableRule::EXACT);
+            EXPECT_EQ(classifyLine(rules, c.p, line), c.exactCode) << text << " exact";
         }
     }
 }
@@ -105,39 +106,39 @@ TEST(LineClassifier, CellsBeyondFiveNeverMatter) {
     for (const char* text : {".....X.....", "X.....X.....X", "O.....X.....O", "#.....X.....#"}) {
         const std::string cells(text);
         const int p = static_cast<int>(cells.size() / 2);
-        for (Rule rule : {Rule::FREESTYLE, Rule::EXACT, Rule::RENJU}) {
+        for (TableRule rule : {TableRule::FREESTYLE, TableRule::EXACT, TableRule::RENJU}) {
             RuleScope scope(rule);
-            EXPECT_EQ(classifyLine(p, lineOf(cells)), 0x20001) << text;
-            EXPECT_EQ(classifyLine(p, lineOf(swapped(cells))), 0x20001) << text;
+            EXPECT_EQ(classifyLine(rules, p, lineOf(cells)), 0x20001) << text;
+            EXPECT_EQ(classifyLine(rules, p, lineOf(swapped(cells))), 0x20001) << text;
         }
     }
 }
 
 TEST(LineClassifier, NoStoneAtThePositionGivesZero) {
     const BorderedLine line = lineOf("XXXX.#XXXX");
-    for (Rule rule : {Rule::FREESTYLE, Rule::EXACT, Rule::RENJU}) {
+    for (TableRule rule : {TableRule::FREESTYLE, TableRule::EXACT, TableRule::RENJU}) {
         RuleScope scope(rule);
-        EXPECT_EQ(classifyLine(4, line), 0);
-        EXPECT_EQ(classifyLine(5, line), 0);
+        EXPECT_EQ(classifyLine(rules, 4, line), 0);
+        EXPECT_EQ(classifyLine(rules, 5, line), 0);
     }
 }
 
 TEST(LineClassifier, RenjuOverlineCountsOnlyForTheSecondPlayer) {
     struct RuleCase {
-        Rule rule;
+        TableRule rule;
         int first, second;
     };
     const RuleCase cases[] = {
-        {Rule::FREESTYLE, 0xA0001, 0xA0001},
-        {Rule::EXACT, 0xC0001, 0xC0001},
-        {Rule::RENJU, 0xC0001, 0xA0001},
+        {TableRule::FREESTYLE, 0xA0001, 0xA0001},
+        {TableRule::EXACT, 0xC0001, 0xC0001},
+        {TableRule::RENJU, 0xC0001, 0xA0001},
     };
     for (const RuleCase& c : cases) {
         RuleScope scope(c.rule);
-        EXPECT_EQ(classifyLine(3, lineOf(".XXXXXX.")), c.first);
-        EXPECT_EQ(classifyLine(3, lineOf(".OOOOOO.")), c.second);
+        EXPECT_EQ(classifyLine(rules, 3, lineOf(".XXXXXX.")), c.first);
+        EXPECT_EQ(classifyLine(rules, 3, lineOf(".OOOOOO.")), c.second);
         // Exactly five wins under every rule.
-        EXPECT_EQ(classifyLine(3, lineOf(".XXXXX.")), 0xA0001);
-        EXPECT_EQ(classifyLine(3, lineOf(".OOOOO.")), 0xA0001);
+        EXPECT_EQ(classifyLine(rules, 3, lineOf(".XXXXX.")), 0xA0001);
+        EXPECT_EQ(classifyLine(rules, 3, lineOf(".OOOOO.")), 0xA0001);
     }
 }

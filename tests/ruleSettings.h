@@ -1,23 +1,23 @@
-// Test support: the three rules by name, and a guard that gives a test back
-// the rule flags and search window it found, whatever the test set.
+// Test support: the tests' own search context, the three rules by name, and a
+// guard that gives a test back the Rules it found, whatever the test set.
 #pragma once
 #include "AI/board.h"
-#include "protocol/settings.h"
+#include "AI/searchContext.h"
+
+// One context for the whole test program, in static storage (a context is too
+// large for the stack). `ctx` and `rules` name it and its Rules in the tests.
+inline SearchContext testContext;
+inline SearchContext& ctx = testContext;
+inline Rules& rules = testContext.rules;
 
 enum Rule { FREESTYLE, EXACT_FIVE, RENJU };
 
-inline void setRule(Rule rule) {
-    exactFive = rule == EXACT_FIVE;
-    renjuRule = rule == RENJU;
+inline void setRule(Rules& r, Rule rule) {
+    r.exactFive = rule == EXACT_FIVE;
+    r.renjuRule = rule == RENJU;
 }
 
 struct SavedSettings {
-    SearchWindow window = searchWindow;
-    bool exact = exactFive;
-    bool renju = renjuRule;
-    ~SavedSettings() {
-        searchWindow = window;
-        exactFive = exact;
-        renjuRule = renju;
-    }
+    Rules saved = rules;
+    ~SavedSettings() { rules = saved; }
 };

@@ -39,7 +39,6 @@ class SearchDetailTest : public ::testing::Test {
     void TearDown() override {
         newSearchTables();
         clearFixedSeed();
-        positionKey = 0;
     }
 
     // From the root on, one entry per move naming it as the position's best;
@@ -47,8 +46,7 @@ class SearchDetailTest : public ::testing::Test {
     static void storeChain(Board board, const std::vector<int>& moves) {
         uint64_t key = ROOT_KEY;
         for (int m : moves) {
-            positionKey = key;
-            storeEntry(1, 0, EXACT, static_cast<int16_t>(m));
+            storeEntry(key, 1, 0, EXACT, static_cast<int16_t>(m));
             if (m < 0 || m >= SIDE * SIDE) return;
             const int bi = boardIndex(m % SIDE, m / SIDE);
             if (board.cells[bi] != 0) return;
@@ -96,8 +94,7 @@ TEST_F(SearchDetailTest, VariationStopsAtAnotherPositionsEntryAFiveAndARepetitio
 
     // The root's slot holds a position whose high key word differs.
     storeChain(root, {a, b});
-    positionKey = ROOT_KEY;
-    currentSlot().keyHi ^= 1;
+    currentSlot(ROOT_KEY).keyHi ^= 1;
     EXPECT_TRUE(read(root, ZobristKeys).empty());
 
     // Black to move completes five: the game ends there.

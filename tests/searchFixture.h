@@ -10,6 +10,7 @@
 #include "AI/transposition.h"
 #include "protocol/settings.h"
 #include "protocol/watchdog.h"
+#include "tests/ruleSettings.h"
 
 #include <cstdint>
 #include <cstring>
@@ -53,14 +54,14 @@ struct RandomPositions {
 
 class SearchFixture : public ::testing::Test {
   protected:
-    Board board{};
+    Board& board = ctx.board;
 
     // rows[y][x]; the window side is the number of rows.
     void load(const std::vector<std::string>& rows, int rule = 0) {
         const int n = static_cast<int>(rows.size());
-        searchWindow = {0, 0, n};
-        exactFive = rule == 1;
-        renjuRule = rule == 2;
+        rules.searchWindow = {0, 0, n};
+        rules.exactFive = rule == 1;
+        rules.renjuRule = rule == 2;
         std::memset(&board, 0, sizeof board);
         int y = 0;
         for (const std::string& row : rows) {
@@ -71,14 +72,14 @@ class SearchFixture : public ::testing::Test {
             }
             ++y;
         }
-        clearCandidateTables();
-        clearEvaluationCaches();
+        clearCandidateTables(ctx.candidates, rules);
+        clearEvaluationCaches(ctx.evaluation);
         setFixedSeed(12345);
         newSearchTables();
-        positionKey = boardKey(board);
-        nodeCount = plyCount = selDepth = 0;
-        searchStopped = false;
-        widthScaleNum = widthScaleDen = 1;
+        ctx.positionKey = boardKey(rules, board);
+        ctx.search.nodeCount = ctx.search.plyCount = ctx.search.selDepth = 0;
+        ctx.search.searchStopped = false;
+        ctx.search.widthScaleNum = ctx.search.widthScaleDen = 1;
         searchState.store(SEARCH_RUNNING);
         softTimeUp.store(false);
         lastNominalDepth = MAX_DEPTH;
@@ -86,31 +87,31 @@ class SearchFixture : public ::testing::Test {
 
     void TearDown() override {
         clearFixedSeed();
-        exactFive = renjuRule = false;
+        rules.exactFive = rules.renjuRule = false;
         searchState.store(SEARCH_RUNNING);
-        searchStopped = false;
+        ctx.search.searchStopped = false;
         lastNominalDepth = MAX_DEPTH;
     }
 
-    static int cell(int x, int y) { return moveNumber(x, y); }
+    static int cell(int x, int y) { return moveNumber(rules, x, y); }
 
     // A child search as the driver makes it: key and ply around the call.
     int search(int m, int width, int depth, int alpha, int beta, int track, double budget) {
         const uint64_t key = stoneKey(board, m);
-        positionKey ^= key;
-        ++plyCount;
-        const int v = alphaBeta(board, m, width, depth, alpha, beta, track, 0, budget);
-        --plyCount;
-        positionKey ^= key;
+        ctx.positionKey ^= key;
+        ++ctx.search.plyCount;
+        const int v = alphaBeta(ctx, m, width, depth, alpha, beta, track, 0, budget);
+        --ctx.search.plyCount;
+        ctx.positionKey ^= key;
         return v;
     }
 
     // The table's answer for the position after m.
     ProbeResult probeAfter(int m, int depth, int alpha, int beta) {
         const uint64_t key = stoneKey(board, m);
-        positionKey ^= key;
-        const ProbeResult r = probeEntry(depth, alpha, beta);
-        positionKey ^= key;
+        ctx.positionKey ^= key;
+        const ProbeResult r = probeEntry(ctx.positionKey, depth, alpha, beta);
+        ctx.positionKey ^= key;
         return r;
     }
 };

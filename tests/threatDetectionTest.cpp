@@ -22,8 +22,8 @@ struct Stone {
 class ThreatDetection : public ::testing::Test {
   protected:
     void SetUp() override {
-        searchWindow.side = 15;
-        setRule(FREESTYLE);
+        rules.searchWindow.side = 15;
+        setRule(rules, FREESTYLE);
     }
     // A LineBoard of the given stones, built through the Board.
     LineBoard linesOf(const std::vector<Stone>& stones) {
@@ -33,7 +33,7 @@ class ThreatDetection : public ::testing::Test {
             ++board.count;
         }
         LineBoard lines;
-        buildLineBoard(lines, board);
+        buildLineBoard(rules, lines, board);
         return lines;
     }
 
@@ -114,9 +114,9 @@ const ScanCase SCAN_CASES[] = {
 
 TEST_F(ThreatDetection, ScanLineFourFollowsTheCaseTables) {
     for (const ScanCase& c : SCAN_CASES) {
-        searchWindow.side = static_cast<int>(std::strlen(c.line));
-        setRule(c.rule);
-        EXPECT_EQ(scanLineFour(lineOf(c.line), c.p), c.expected)
+        rules.searchWindow.side = static_cast<int>(std::strlen(c.line));
+        setRule(rules, c.rule);
+        EXPECT_EQ(scanLineFour(rules, lineOf(c.line), c.p), c.expected)
             << c.line << " at " << c.p << " rule " << c.rule;
     }
 }
@@ -220,25 +220,26 @@ TEST_F(ThreatDetection, FourThreatAtNamesTheCompletionCellOnEveryLine) {
     };
     for (const CellCase& c : cases) {
         const LineBoard lines = linesOf(c.stones);
-        EXPECT_EQ(fourThreatAt(c.i, c.j, lines), c.flag + moveNumber(c.ei, c.ej)) << c.what;
+        EXPECT_EQ(fourThreatAt(rules, c.i, c.j, lines), c.flag + moveNumber(rules, c.ei, c.ej))
+            << c.what;
     }
 }
 
 TEST_F(ThreatDetection, ExactModeReportsTheOtherEndOfAnOpenFour) {
     // The diagonal open four (4,4)..(7,7): left-hand cell in exact mode.
     const LineBoard lines = linesOf({{4, 4, 1}, {5, 5, 1}, {6, 6, 1}, {7, 7, 1}});
-    EXPECT_EQ(fourThreatAt(5, 5, lines), THREAT_WIN + moveNumber(3, 3));
-    setRule(EXACT_FIVE);
-    EXPECT_EQ(fourThreatAt(5, 5, lines), THREAT_WIN + moveNumber(8, 8));
+    EXPECT_EQ(fourThreatAt(rules, 5, 5, lines), THREAT_WIN + moveNumber(rules, 3, 3));
+    setRule(rules, EXACT_FIVE);
+    EXPECT_EQ(fourThreatAt(rules, 5, 5, lines), THREAT_WIN + moveNumber(rules, 8, 8));
 }
 
 TEST_F(ThreatDetection, NoFourGivesZero) {
     const LineBoard lines = linesOf({{0, 0, 1}, {7, 7, 1}, {7, 8, 1}, {7, 9, 1}, {8, 8, -1}});
-    EXPECT_EQ(fourThreatAt(7, 8, lines), 0);
-    EXPECT_EQ(fourThreatAt(0, 0, lines), 0); // corner: diagonals of length 1
-    EXPECT_EQ(fourThreatAt(3, 3, lines), 0); // empty cell
-    EXPECT_EQ(findFourThreats(lines, 1), 0);
-    EXPECT_EQ(findFourThreats(lines, -1), 0);
+    EXPECT_EQ(fourThreatAt(rules, 7, 8, lines), 0);
+    EXPECT_EQ(fourThreatAt(rules, 0, 0, lines), 0); // corner: diagonals of length 1
+    EXPECT_EQ(fourThreatAt(rules, 3, 3, lines), 0); // empty cell
+    EXPECT_EQ(findFourThreats(rules, lines, 1), 0);
+    EXPECT_EQ(findFourThreats(rules, lines, -1), 0);
 }
 
 TEST_F(ThreatDetection, FindFourThreatsCombinesTheFoursOfOneColour) {
@@ -253,8 +254,8 @@ TEST_F(ThreatDetection, FindFourThreatsCombinesTheFoursOfOneColour) {
                                     {5, 7, -1},
                                     {6, 7, -1},
                                     {2, 7, 1}});
-    EXPECT_EQ(findFourThreats(same, -1), THREAT_FOUR + moveNumber(7, 7));
-    EXPECT_EQ(findFourThreats(same, 1), 0);
+    EXPECT_EQ(findFourThreats(rules, same, -1), THREAT_FOUR + moveNumber(rules, 7, 7));
+    EXPECT_EQ(findFourThreats(rules, same, 1), 0);
 
     // Fours completing at two cells: the later four's code with THREAT_WIN added.
     const LineBoard two = linesOf({{2, 3, 1},
@@ -267,7 +268,7 @@ TEST_F(ThreatDetection, FindFourThreatsCombinesTheFoursOfOneColour) {
                                    {10, 10, 1},
                                    {10, 11, 1},
                                    {10, 7, -1}});
-    EXPECT_EQ(findFourThreats(two, 1), THREAT_WIN + THREAT_FOUR + moveNumber(10, 12));
+    EXPECT_EQ(findFourThreats(rules, two, 1), THREAT_WIN + THREAT_FOUR + moveNumber(rules, 10, 12));
 
     // An open four is returned as it is at its first stone, whatever was kept before.
     const LineBoard open = linesOf({{2, 3, 1},
@@ -279,7 +280,7 @@ TEST_F(ThreatDetection, FindFourThreatsCombinesTheFoursOfOneColour) {
                                     {6, 5, 1},
                                     {7, 5, 1},
                                     {8, 5, 1}});
-    EXPECT_EQ(findFourThreats(open, 1), THREAT_WIN + moveNumber(9, 5));
+    EXPECT_EQ(findFourThreats(rules, open, 1), THREAT_WIN + moveNumber(rules, 9, 5));
 }
 
 TEST_F(ThreatDetection, OpenFourAtFollowsTheRule) {
@@ -292,34 +293,35 @@ TEST_F(ThreatDetection, OpenFourAtFollowsTheRule) {
     } cases[] = {
         {FREESTYLE, 1, true}, {RENJU, 1, false}, {RENJU, -1, true}, {EXACT_FIVE, -1, false}};
     for (const auto& c : cases) {
-        setRule(c.rule);
+        setRule(rules, c.rule);
         std::vector<Stone> coloured = stones;
         for (Stone& s : coloured) s.colour = c.colour;
         const LineBoard lines = linesOf(coloured);
-        EXPECT_EQ(openFourAt(7, 4, lines), c.open) << "rule " << c.rule << " colour " << c.colour;
+        EXPECT_EQ(openFourAt(rules, 7, 4, lines), c.open)
+            << "rule " << c.rule << " colour " << c.colour;
     }
     const LineBoard closed = linesOf({{7, 3, 1}, {7, 4, 1}, {7, 5, 1}, {7, 6, 1}, {7, 2, -1}});
-    EXPECT_FALSE(openFourAt(7, 4, closed));
+    EXPECT_FALSE(openFourAt(rules, 7, 4, closed));
     const LineBoard diagonal = linesOf({{4, 10, 1}, {5, 9, 1}, {6, 8, 1}, {7, 7, 1}});
-    EXPECT_TRUE(openFourAt(6, 8, diagonal));
+    EXPECT_TRUE(openFourAt(rules, 6, 8, diagonal));
 }
 
 TEST_F(ThreatDetection, BuildLineBoardMatchesTheBoardLinesEverywhere) {
     std::mt19937 random(7);
     for (int side : {5, 9, 15, 20}) {
-        searchWindow.side = side;
+        rules.searchWindow.side = side;
         Board board{};
         for (int i = 0; i < side; ++i)
             for (int j = 0; j < side; ++j) board.cells[boardIndex(i, j)] = int(random() % 3) - 1;
         LineBoard lines;
         std::memset(&lines, 0x55, sizeof lines); // every position in use must be written
-        buildLineBoard(lines, board);
+        buildLineBoard(rules, lines, board);
         for (int i = 0; i < side; ++i) {
             for (int j = 0; j < side; ++j) {
                 for (int d = 0; d < LINE_DIRECTIONS; ++d) {
                     BorderedLine fromBoard, fromLines;
-                    const int p = readBoardLine(board, i, j, d, fromBoard);
-                    ASSERT_EQ(readCellLine(lines, i, j, d, fromLines), p);
+                    const int p = readBoardLine(rules, board, i, j, d, fromBoard);
+                    ASSERT_EQ(readCellLine(rules, lines, i, j, d, fromLines), p);
                     for (int k = 0; k < side + 2 * LINE_OFFSET; ++k)
                         ASSERT_EQ(fromLines[k], fromBoard[k])
                             << "side " << side << " cell " << i << "," << j << " d " << d;
@@ -331,11 +333,11 @@ TEST_F(ThreatDetection, BuildLineBoardMatchesTheBoardLinesEverywhere) {
 
 // The scan written from its case tables on a bordered copy of the line.
 int plainScan(const BorderedLine& line, int p) {
-    const int n = searchWindow.side;
+    const int n = rules.searchWindow.side;
     const auto c = [&line](int k) { return line[k + LINE_OFFSET]; };
     const int v = c(p);
     if (v == 0) return 0;
-    const bool exact = exactModeFor(v);
+    const bool exact = exactModeFor(rules, v);
     const auto own = [&](int k) { return c(k) == v; };
     for (int s = std::max(p - 4, 0); s <= std::min(p, n - 5); ++s) {
         int count = 0, g = -1;
@@ -375,10 +377,10 @@ int plainThreat(const LineBoard& lines, int i, int j) {
     int results[LINE_DIRECTIONS], cells[LINE_DIRECTIONS];
     for (int d = 0; d < LINE_DIRECTIONS; ++d) {
         BorderedLine line;
-        results[d] = plainScan(line, readCellLine(lines, i, j, d, line));
+        results[d] = plainScan(line, readCellLine(rules, lines, i, j, d, line));
         int ci, cj;
-        lineCell(i, j, d, results[d] & 0xFF, ci, cj);
-        cells[d] = moveNumber(ci, cj);
+        lineCell(rules, i, j, d, results[d] & 0xFF, ci, cj);
+        cells[d] = moveNumber(rules, ci, cj);
     }
     for (int d = 0; d < LINE_DIRECTIONS; ++d)
         if (results[d] >= LINE_DOUBLE) return THREAT_WIN + cells[d];
@@ -394,9 +396,9 @@ int plainThreat(const LineBoard& lines, int i, int j) {
 TEST_F(ThreatDetection, AgreesWithThePlainScanWhateverLiesBeyondTheLines) {
     std::mt19937 random(17);
     for (int trial = 0; trial < 400; ++trial) {
-        setRule(Rule(random() % 3));
+        setRule(rules, Rule(random() % 3));
         const int side = trial % 2 ? 15 : 5 + int(random() % 16);
-        searchWindow.side = side;
+        rules.searchWindow.side = side;
         Board board{};
         const int density = 2 + int(random() % 5);
         for (int i = 0; i < side; ++i)
@@ -406,13 +408,13 @@ TEST_F(ThreatDetection, AgreesWithThePlainScanWhateverLiesBeyondTheLines) {
             }
         LineBoard lines;
         for (int32_t& value : lines.values) value = int(random() % 3) - 1;
-        buildLineBoard(lines, board);
+        buildLineBoard(rules, lines, board);
         int kept[2] = {0, 0}, colourCode[2] = {0, 0};
         bool decided[2] = {false, false};
         for (int i = 0; i < side; ++i) {
             for (int j = 0; j < side; ++j) {
                 const int expected = plainThreat(lines, i, j);
-                ASSERT_EQ(fourThreatAt(i, j, lines), expected)
+                ASSERT_EQ(fourThreatAt(rules, i, j, lines), expected)
                     << "trial " << trial << " side " << side << " cell " << i << "," << j;
                 const int v = lineStone(lines, i, j);
                 if (v == 0 || expected == 0) continue;
@@ -426,8 +428,8 @@ TEST_F(ThreatDetection, AgreesWithThePlainScanWhateverLiesBeyondTheLines) {
                 }
             }
         }
-        EXPECT_EQ(findFourThreats(lines, 1), colourCode[0]) << "trial " << trial;
-        EXPECT_EQ(findFourThreats(lines, -1), colourCode[1]) << "trial " << trial;
+        EXPECT_EQ(findFourThreats(rules, lines, 1), colourCode[0]) << "trial " << trial;
+        EXPECT_EQ(findFourThreats(rules, lines, -1), colourCode[1]) << "trial " << trial;
     }
 }
 

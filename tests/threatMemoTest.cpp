@@ -1,5 +1,7 @@
 #include "AI/threats/threatMemo.h"
 
+#include "tests/ruleSettings.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -23,13 +25,13 @@ void store(ThreatMemo& memo, const Chars& key, int entry) {
 }
 
 TEST(ThreatMemo, MoveCharactersAreTheMoveNumberPlusTheSide) {
-    const SearchWindow saved = searchWindow;
-    searchWindow.side = 15;
-    EXPECT_EQ(moveCharacter(moveNumber(0, 0)), 15); // never 0
-    EXPECT_EQ(moveCharacter(moveNumber(3, 2)), 3 * 15 + 3);
-    searchWindow.side = 20;
-    EXPECT_EQ(moveCharacter(moveNumber(19, 19)), 419);
-    searchWindow = saved;
+    const SearchWindow saved = rules.searchWindow;
+    rules.searchWindow.side = 15;
+    EXPECT_EQ(moveCharacter(rules, moveNumber(rules, 0, 0)), 15); // never 0
+    EXPECT_EQ(moveCharacter(rules, moveNumber(rules, 3, 2)), 3 * 15 + 3);
+    rules.searchWindow.side = 20;
+    EXPECT_EQ(moveCharacter(rules, moveNumber(rules, 19, 19)), 419);
+    rules.searchWindow = saved;
 }
 
 TEST(ThreatMemo, KeySortsAttackerAndDefenderMovesSeparately) {

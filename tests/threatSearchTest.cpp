@@ -22,19 +22,19 @@ namespace {
 class ThreatSearch : public ::testing::Test {
   protected:
     void SetUp() override {
-        setRule(FREESTYLE);
+        setRule(rules, FREESTYLE);
         searchState = SEARCH_RUNNING;
-        searchStopped = false;
+        ctx.search.searchStopped = false;
     }
     void TearDown() override {
         searchState = SEARCH_RUNNING;
-        searchStopped = false;
+        ctx.search.searchStopped = false;
     }
 
     // One string per row j, one character per column i: 'X' +1, 'O' -1, '.' empty.
     void setPosition(const std::vector<std::string>& rows) {
         const int side = static_cast<int>(rows.size());
-        searchWindow.side = side;
+        rules.searchWindow.side = side;
         board = Board{};
         for (int j = 0; j < side; ++j) {
             for (int i = 0; i < side; ++i) {
@@ -50,20 +50,20 @@ class ThreatSearch : public ::testing::Test {
     // driver expects it: path balanced, LineBoard equal to the position.
     int search(int attacker, int depth) {
         const Board before = board;
-        const int r = threatSearch(board, 1, attacker, depth);
-        EXPECT_EQ(threatPath.length, 0);
-        for (int i = 0; i < searchWindow.side; ++i)
-            for (int j = 0; j < searchWindow.side; ++j)
-                EXPECT_EQ(lineStone(threatLines, i, j), before.cells[boardIndex(i, j)]);
+        const int r = threatSearch(ctx, board, 1, attacker, depth);
+        EXPECT_EQ(ctx.threats.threatPath.length, 0);
+        for (int i = 0; i < rules.searchWindow.side; ++i)
+            for (int j = 0; j < rules.searchWindow.side; ++j)
+                EXPECT_EQ(lineStone(ctx.threats.threatLines, i, j), before.cells[boardIndex(i, j)]);
         LineBoard fresh;
-        buildLineBoard(fresh, board);
-        const int n = searchWindow.side;
+        buildLineBoard(rules, fresh, board);
+        const int n = rules.searchWindow.side;
         for (int i = 0; i < n; ++i) {
             for (int j = 0; j < n; ++j) {
                 for (int d = 0; d < LINE_DIRECTIONS; ++d) {
                     BorderedLine a, b;
-                    readCellLine(threatLines, i, j, d, a);
-                    readCellLine(fresh, i, j, d, b);
+                    readCellLine(rules, ctx.threats.threatLines, i, j, d, a);
+                    readCellLine(rules, fresh, i, j, d, b);
                     EXPECT_EQ(a, b) << "line " << d << " through " << i << "," << j;
                 }
             }
@@ -71,7 +71,7 @@ class ThreatSearch : public ::testing::Test {
         return r;
     }
 
-    int noWin() const { return searchWindow.side * searchWindow.side; }
+    int noWin() const { return rules.searchWindow.side * rules.searchWindow.side; }
     int undecided() const { return noWin() + 1; }
 
     SavedSettings saved;
@@ -109,8 +109,8 @@ TEST_F(ThreatSearch, AnExistingFourIsCompletedInTheFirstIteration) {
         ".........", //
         ".........", //
     });
-    EXPECT_EQ(search(1, 1), moveNumber(6, 4));
-    EXPECT_EQ(search(1, 8), moveNumber(6, 4));
+    EXPECT_EQ(search(1, 1), moveNumber(rules, 6, 4));
+    EXPECT_EQ(search(1, 8), moveNumber(rules, 6, 4));
 }
 
 TEST_F(ThreatSearch, AnOpenFourIsFoundInTheFirstIterationInScanOrder) {
@@ -133,15 +133,15 @@ TEST_F(ThreatSearch, AnOpenFourIsFoundInTheFirstIterationInScanOrder) {
         "...............", //
         "...............", //
     });
-    EXPECT_EQ(search(1, 1), moveNumber(3, 7));
+    EXPECT_EQ(search(1, 1), moveNumber(rules, 3, 7));
 }
 
 TEST_F(ThreatSearch, AWinThroughOneFourNeedsTheSecondIteration) {
     setPosition(DOUBLE_FOUR);
     // Depth 1: the child after the reply is at depth 0 and never looks for fives.
     EXPECT_EQ(search(1, 1), undecided());
-    EXPECT_EQ(search(1, 2), moveNumber(2, 2));
-    EXPECT_EQ(search(1, 8), moveNumber(2, 2));
+    EXPECT_EQ(search(1, 2), moveNumber(rules, 2, 2));
+    EXPECT_EQ(search(1, 8), moveNumber(rules, 2, 2));
 }
 
 TEST_F(ThreatSearch, TheDriverDepthsRunFiveAndFourIterations) {
@@ -185,9 +185,9 @@ TEST_F(ThreatSearch, TheDriverDepthsRunFiveAndFourIterations) {
     };
     for (const auto& c : cases) {
         setPosition(c.rows);
-        setRule(c.rule);
+        setRule(rules, c.rule);
         EXPECT_EQ(search(c.attacker, c.shallow), undecided());
-        EXPECT_EQ(search(c.attacker, c.deep), moveNumber(c.i, c.j));
+        EXPECT_EQ(search(c.attacker, c.deep), moveNumber(rules, c.i, c.j));
     }
 }
 
@@ -197,7 +197,7 @@ TEST_F(ThreatSearch, OpenFoursAreTriedBeforeAnyFour) {
     rows[9] = "..........X....";
     rows[10] = "..........X....";
     setPosition(rows);
-    EXPECT_EQ(search(1, 8), moveNumber(10, 7));
+    EXPECT_EQ(search(1, 8), moveNumber(rules, 10, 7));
 }
 
 TEST_F(ThreatSearch, NoFourMakingMoveIsAProvenNoWin) {
@@ -237,7 +237,7 @@ TEST_F(ThreatSearch, ADefenderWithAnUnstoppableFourLeavesNoWin) {
     EXPECT_EQ(search(1, 8), noWin());
     rows[7] = "....OXXXX..";
     setPosition(rows);
-    EXPECT_EQ(search(1, 8), moveNumber(9, 7));
+    EXPECT_EQ(search(1, 8), moveNumber(rules, 9, 7));
     // O's fours completing at two different cells stop X as well.
     rows = {
         "...........", //
@@ -279,7 +279,7 @@ TEST_F(ThreatSearch, ADefenderFourForcesTheBlock) {
     rows[4] = "......X....";
     rows[5] = "......X....";
     setPosition(rows);
-    EXPECT_EQ(search(1, 1), moveNumber(6, 2));
+    EXPECT_EQ(search(1, 1), moveNumber(rules, 6, 2));
 }
 
 TEST_F(ThreatSearch, RenjuDefenderForbiddenReplyWinsAtOnce) {
@@ -301,18 +301,18 @@ TEST_F(ThreatSearch, RenjuDefenderForbiddenReplyWinsAtOnce) {
         "...............", //
         "...............", //
     });
-    setRule(RENJU);
-    EXPECT_EQ(search(-1, 1), moveNumber(6, 6));
-    setRule(FREESTYLE);
+    setRule(rules, RENJU);
+    EXPECT_EQ(search(-1, 1), moveNumber(rules, 6, 6));
+    setRule(rules, FREESTYLE);
     EXPECT_GE(search(-1, 1), noWin());
 }
 
 TEST_F(ThreatSearch, RenjuFirstPlayerNeverFoursOnAForbiddenCell) {
     setPosition(DOUBLE_FOUR);
-    setRule(RENJU);
+    setRule(rules, RENJU);
     EXPECT_EQ(search(1, 8), noWin());
-    setRule(EXACT_FIVE);
-    EXPECT_EQ(search(1, 8), moveNumber(2, 2));
+    setRule(rules, EXACT_FIVE);
+    EXPECT_EQ(search(1, 8), moveNumber(rules, 2, 2));
 }
 
 TEST_F(ThreatSearch, RenjuFirstPlayerNeverBlocksOnAForbiddenCell) {
@@ -324,8 +324,8 @@ TEST_F(ThreatSearch, RenjuFirstPlayerNeverBlocksOnAForbiddenCell) {
     rows[6] = "..O...O........";
     rows[7] = ".......X.......";
     setPosition(rows);
-    EXPECT_EQ(search(1, 8), moveNumber(2, 2));
-    setRule(RENJU);
+    EXPECT_EQ(search(1, 8), moveNumber(rules, 2, 2));
+    setRule(rules, RENJU);
     EXPECT_EQ(search(1, 8), noWin());
 }
 
@@ -348,9 +348,9 @@ TEST_F(ThreatSearch, RenjuFirstPlayerSkipsAForbiddenOpenFour) {
         "...............", //
         "...............", //
     });
-    EXPECT_EQ(search(1, 1), moveNumber(5, 3));
-    setRule(RENJU);
-    EXPECT_EQ(search(1, 1), moveNumber(5, 7));
+    EXPECT_EQ(search(1, 1), moveNumber(rules, 5, 3));
+    setRule(rules, RENJU);
+    EXPECT_EQ(search(1, 1), moveNumber(rules, 5, 7));
 }
 
 // The search written plainly: no cached threat codes, no pass-one filter,
@@ -372,7 +372,7 @@ class PlainSearch {
             if (cut) return nn;
             cut = true;
             path.clear();
-            buildLineBoard(lines, board);
+            buildLineBoard(rules, lines, board);
         }
         const std::u16string key = keyOf();
         const auto found = memo.find(key);
@@ -386,9 +386,9 @@ class PlainSearch {
     }
 
   private:
-    static int n() { return searchWindow.side; }
-    bool forbidden(int m) { return forbiddenMove(lines, m % n(), m / n()) != ALLOWED; }
-    void put(int m, int colour) { setLineStone(lines, m % n(), m / n(), colour); }
+    static int n() { return rules.searchWindow.side; }
+    bool forbidden(int m) { return forbiddenMove(rules, lines, m % n(), m / n()) != ALLOWED; }
+    void put(int m, int colour) { setLineStone(rules, lines, m % n(), m / n(), colour); }
     std::u16string keyOf() const {
         std::u16string attacker, defender, key(path.size(), 0);
         for (size_t k = 0; k < path.size(); ++k) (k % 2 ? defender : attacker) += path[k];
@@ -414,15 +414,15 @@ class PlainSearch {
         return win ? m : -1;
     }
     int body(const Board& board, int a, int d) {
-        const int h = findFourThreats(lines, a);
+        const int h = findFourThreats(rules, lines, a);
         if (h != 0) return h & 0xFFFF;
-        const int defence = findFourThreats(lines, -a);
+        const int defence = findFourThreats(rules, lines, -a);
         if (defence >= THREAT_WIN) return -1;
         if (defence != 0) {
             const int b = defence & 0xFFFF;
             put(b, a);
-            if (openFourAt(b % n(), b / n(), lines) && !forbidden(b)) return put(b, 0), b;
-            const int k = fourThreatAt(b % n(), b / n(), lines);
+            if (openFourAt(rules, b % n(), b / n(), lines) && !forbidden(b)) return put(b, 0), b;
+            const int k = fourThreatAt(rules, b % n(), b / n(), lines);
             if (k == 0 || forbidden(b)) return put(b, 0), -1;
             return tryFour(board, a, d, b, k);
         }
@@ -433,12 +433,12 @@ class PlainSearch {
                     const int m = j * n() + i;
                     put(m, a);
                     if (pass == 1) {
-                        const bool win = openFourAt(i, j, lines) && !forbidden(m);
+                        const bool win = openFourAt(rules, i, j, lines) && !forbidden(m);
                         put(m, 0);
                         if (win) return m;
                         continue;
                     }
-                    const int k = fourThreatAt(i, j, lines);
+                    const int k = fourThreatAt(rules, i, j, lines);
                     if (k == 0 || forbidden(m)) {
                         put(m, 0);
                         continue;
@@ -476,12 +476,12 @@ TEST_F(ThreatSearch, MatchesThePlainSearchOnRandomPositions) {
         for (int k = 0; k < stones; ++k)
             rows[random() % side][random() % side] = "XO"[random() % 2];
         setPosition(rows);
-        setRule(rule);
+        setRule(rules, rule);
         for (int attacker : {1, -1}) {
             for (int depth : {1, 2, 3, 7, 8}) {
                 const int expected = plain.search(board, 1, attacker, depth);
                 wins += expected < noWin();
-                ASSERT_EQ(threatSearch(board, 1, attacker, depth), expected)
+                ASSERT_EQ(threatSearch(ctx, board, 1, attacker, depth), expected)
                     << "trial " << trial << " rule " << rule << " attacker " << attacker
                     << " depth " << depth;
             }
@@ -493,12 +493,12 @@ TEST_F(ThreatSearch, MatchesThePlainSearchOnRandomPositions) {
 TEST_F(ThreatSearch, StopsAtOnceWhenTheTimeIsOver) {
     setPosition(DOUBLE_FOUR);
     searchState = WATCHDOG_DONE;
-    EXPECT_EQ(threatSearch(board, 1, 1, 8), undecided());
-    EXPECT_TRUE(searchStopped);
+    EXPECT_EQ(threatSearch(ctx, board, 1, 1, 8), undecided());
+    EXPECT_TRUE(ctx.search.searchStopped);
     searchState = SEARCH_RUNNING;
-    EXPECT_EQ(threatSearch(board, 1, 1, 8), undecided()); // still stopped
-    searchStopped = false;
-    EXPECT_EQ(threatSearch(board, 1, 1, 8), moveNumber(2, 2));
+    EXPECT_EQ(threatSearch(ctx, board, 1, 1, 8), undecided()); // still stopped
+    ctx.search.searchStopped = false;
+    EXPECT_EQ(threatSearch(ctx, board, 1, 1, 8), moveNumber(rules, 2, 2));
 }
 
 } // namespace

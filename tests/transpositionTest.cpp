@@ -1,6 +1,7 @@
 #include "AI/transposition.h"
 
 #include "AI/random.h"
+#include "tests/ruleSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -30,22 +31,22 @@ class TranspositionTest : public ::testing::Test {
     void TearDown() override {
         newSearchTables();
         clearFixedSeed();
-        positionKey = 0;
+        ctx.positionKey = 0;
     }
     static void storeAt(uint64_t key, int depth, int value, uint8_t kind, int16_t move) {
-        positionKey = key;
-        storeEntry(depth, value, kind, move);
+        ctx.positionKey = key;
+        storeEntry(ctx.positionKey, depth, value, kind, move);
     }
     static ProbeResult probeAt(uint64_t key, int depth, int alpha, int beta) {
-        positionKey = key;
-        return probeEntry(depth, alpha, beta);
+        ctx.positionKey = key;
+        return probeEntry(ctx.positionKey, depth, alpha, beta);
     }
 };
 
 // The slot of `key` as the search sees it.
 bool slotIsZero(uint64_t key) {
-    positionKey = key;
-    const TTEntry& e = currentSlot();
+    ctx.positionKey = key;
+    const TTEntry& e = currentSlot(ctx.positionKey);
     static const TTEntry zero{};
     return std::memcmp(&e, &zero, sizeof(TTEntry)) == 0;
 }
@@ -162,11 +163,11 @@ TEST_F(TranspositionTest, DepthEncodingOrdersDeeperSearchesHigher) {
 TEST_F(TranspositionTest, NewSearchTablesEmptiesEverySlotUsed) {
     storeAt(KEY_A, 5, 1, EXACT, 2);
     storeAt(KEY_B, -4, 1, UPPER_BOUND, 2);
-    positionKey = makeKey(0x5u, 0x123456u);
-    TTEntry& root = currentSlot();
-    root = TTEntry{keyLo(positionKey), keyHi(positionKey), 9, EXACT, encodeDepth(15), 7};
+    ctx.positionKey = makeKey(0x5u, 0x123456u);
+    TTEntry& root = currentSlot(ctx.positionKey);
+    root = TTEntry{keyLo(ctx.positionKey), keyHi(ctx.positionKey), 9, EXACT, encodeDepth(15), 7};
     newSearchTables();
-    for (uint64_t key : {KEY_A, KEY_B, positionKey}) {
+    for (uint64_t key : {KEY_A, KEY_B, ctx.positionKey}) {
         EXPECT_TRUE(slotIsZero(key));
         const ProbeResult r = probeAt(key, TT_MIN_DEPTH, INT32_MAX, INT32_MIN + 1);
         EXPECT_EQ(r.value, TT_NO_VALUE);
@@ -178,21 +179,24 @@ TEST_F(TranspositionTest, EntriesOfEarlierSearchesStayHiddenOverManySearches) {
     // Many searches in a row: no entry of an earlier search ever comes back,
     // neither one rewritten at most searches nor one written once (KEY_C).
     constexpr uint64_t KEY_C = makeKey(0x44444444u, 0x00abcdefu);
-    positionKey = KEY_C;
-    storeEntry(TT_MAX_DEPTH, 1, EXACT, 1);
+    ctx.positionKey = KEY_C;
+    storeEntry(ctx.positionKey, TT_MAX_DEPTH, 1, EXACT, 1);
     for (int search = 0; search < 600; ++search) {
         newSearchTables();
-        positionKey = KEY_C;
-        ASSERT_EQ(probeRootHint(), -1) << search;
-        positionKey = KEY_A;
-        ASSERT_EQ(probeRootHint(), -1) << search;
-        ASSERT_EQ(probeEntry(TT_MIN_DEPTH, INT32_MAX, INT32_MIN + 1).value, TT_NO_VALUE) << search;
-        if (search % 7 != 3) storeEntry(TT_MAX_DEPTH, search, EXACT, int16_t(search));
+        ctx.positionKey = KEY_C;
+        ASSERT_EQ(probeRootHint(ctx.positionKey), -1) << search;
+        ctx.positionKey = KEY_A;
+        ASSERT_EQ(probeRootHint(ctx.positionKey), -1) << search;
+        ASSERT_EQ(probeEntry(ctx.positionKey, TT_MIN_DEPTH, INT32_MAX, INT32_MIN + 1).value,
+                  TT_NO_VALUE)
+            << search;
+        if (search % 7 != 3)
+            storeEntry(ctx.positionKey, TT_MAX_DEPTH, search, EXACT, int16_t(search));
         // An entry of an earlier search never blocks a shallower store.
-        positionKey = KEY_B;
-        storeEntry(TT_MIN_DEPTH, search, UPPER_BOUND, 1);
-        ASSERT_EQ(probeEntry(TT_MIN_DEPTH, INT32_MAX, 0).value, search) << search;
-        storeEntry(TT_MAX_DEPTH, search, UPPER_BOUND, 1);
+        ctx.positionKey = KEY_B;
+        storeEntry(ctx.positionKey, TT_MIN_DEPTH, search, UPPER_BOUND, 1);
+        ASSERT_EQ(probeEntry(ctx.positionKey, TT_MIN_DEPTH, INT32_MAX, 0).value, search) << search;
+        storeEntry(ctx.positionKey, TT_MAX_DEPTH, search, UPPER_BOUND, 1);
     }
 }
 
@@ -210,52 +214,52 @@ TEST_F(TranspositionTest, UnusedSlotReadsAsZero) {
     const ProbeResult r = probeAt(0, 0, -100, 100);
     EXPECT_EQ(r.value, TT_NO_VALUE);
     EXPECT_EQ(r.hint, 0);
-    EXPECT_EQ(probeRootHint(), 0);
+    EXPECT_EQ(probeRootHint(ctx.positionKey), 0);
     // Any deeper or shallower store takes an unused slot.
     storeAt(KEY_A, TT_MIN_DEPTH, 5, UPPER_BOUND, 6);
     EXPECT_EQ(probeAt(KEY_A, TT_MIN_DEPTH, 5, 100).value, 5);
 }
 
 TEST_F(TranspositionTest, RootHintAndRootStore) {
-    positionKey = KEY_A;
-    EXPECT_EQ(probeRootHint(), -1);
-    storeEntry(0 + 1, -35, UPPER_BOUND, 112);
-    EXPECT_EQ(probeRootHint(), 112);
-    storeEntry(2 + 1, 60, EXACT, 98);
-    EXPECT_EQ(probeRootHint(), 98);
-    positionKey = KEY_SAME_SLOT;
-    EXPECT_EQ(probeRootHint(), -1);
+    ctx.positionKey = KEY_A;
+    EXPECT_EQ(probeRootHint(ctx.positionKey), -1);
+    storeEntry(ctx.positionKey, 0 + 1, -35, UPPER_BOUND, 112);
+    EXPECT_EQ(probeRootHint(ctx.positionKey), 112);
+    storeEntry(ctx.positionKey, 2 + 1, 60, EXACT, 98);
+    EXPECT_EQ(probeRootHint(ctx.positionKey), 98);
+    ctx.positionKey = KEY_SAME_SLOT;
+    EXPECT_EQ(probeRootHint(ctx.positionKey), -1);
     // A slot read through currentSlot shows the same entry.
-    positionKey = KEY_A;
-    const TTEntry& e = currentSlot();
+    ctx.positionKey = KEY_A;
+    const TTEntry& e = currentSlot(ctx.positionKey);
     EXPECT_EQ(e.value, 60);
     EXPECT_EQ(decodeDepth(e.depth), 3);
 }
 
 TEST_F(TranspositionTest, PositionKeyIsTheXorOfItsStones) {
-    searchWindow.side = 15;
+    rules.searchWindow.side = 15;
     Board board{};
-    const int stones[] = {moveNumber(7, 7), moveNumber(7, 8), moveNumber(8, 8), moveNumber(6, 9),
-                          moveNumber(0, 14)};
+    const int stones[] = {moveNumber(rules, 7, 7), moveNumber(rules, 7, 8), moveNumber(rules, 8, 8),
+                          moveNumber(rules, 6, 9), moveNumber(rules, 0, 14)};
     // Place in play order, keeping the key by XOR as the search does.
-    positionKey = 0;
+    ctx.positionKey = 0;
     for (int m : stones) {
-        positionKey ^= stoneKey(board, m);
-        board.cells[moveToBoardIndex(m)] = colourToMove(board);
+        ctx.positionKey ^= stoneKey(board, m);
+        board.cells[moveToBoardIndex(rules, m)] = colourToMove(board);
         ++board.count;
     }
-    EXPECT_EQ(positionKey, boardKey(board));
-    const uint64_t before = positionKey;
-    positionKey ^= stoneKey(board, moveNumber(3, 3));
-    EXPECT_NE(positionKey, before);
-    positionKey ^= stoneKey(board, moveNumber(3, 3));
-    EXPECT_EQ(positionKey, before);
+    EXPECT_EQ(ctx.positionKey, boardKey(rules, board));
+    const uint64_t before = ctx.positionKey;
+    ctx.positionKey ^= stoneKey(board, moveNumber(rules, 3, 3));
+    EXPECT_NE(ctx.positionKey, before);
+    ctx.positionKey ^= stoneKey(board, moveNumber(rules, 3, 3));
+    EXPECT_EQ(ctx.positionKey, before);
 
     // The same stones placed in another order give the same key.
     uint64_t reordered = 0;
     for (int k : {4, 1, 2, 3, 0}) reordered ^= ZobristKeys[k % 2][stones[k]];
     EXPECT_EQ(reordered, before);
-    EXPECT_EQ(boardKey(Board{}), 0u);
+    EXPECT_EQ(boardKey(rules, Board{}), 0u);
 }
 
 namespace {
@@ -306,18 +310,18 @@ TEST_F(TranspositionTest, BehavesAsATableZeroedAtEverySearch) {
         const uint64_t key = keys[rng() % keys.size()];
         const int depth = int(rng() % 40) - 24;
         const int op = int(rng() % 100);
-        positionKey = key;
+        ctx.positionKey = key;
         if (step == 30000) {
             // A search that used more slots than can be listed, then a new one.
             for (uint32_t k = 0; k < TT_LISTED_SLOTS + 100; ++k) {
-                positionKey = makeKey(k, k * 31u);
-                storeEntry(1, 1, EXACT, 1);
+                ctx.positionKey = makeKey(k, k * 31u);
+                storeEntry(ctx.positionKey, 1, 1, EXACT, 1);
             }
             newSearchTables();
             plain.written.clear();
             for (uint32_t k = 0; k < TT_LISTED_SLOTS + 100; k += 101)
                 ASSERT_TRUE(slotIsZero(makeKey(k, k * 31u))) << k;
-            positionKey = key;
+            ctx.positionKey = key;
         }
         if (op < 2) {
             newSearchTables();
@@ -327,9 +331,9 @@ TEST_F(TranspositionTest, BehavesAsATableZeroedAtEverySearch) {
             const uint8_t kind = uint8_t(1 + rng() % 3);
             const int16_t move = int16_t(int(rng() % 401) - 1);
             if (op < 30) {
-                storeEntry(depth, value, kind, move);
+                storeEntry(ctx.positionKey, depth, value, kind, move);
             } else {
-                TTEntry& e = currentSlot();
+                TTEntry& e = currentSlot(ctx.positionKey);
                 if (!(e.kind != KIND_UNUSED && e.depth > encodeDepth(depth)))
                     e = TTEntry{keyLo(key), keyHi(key), value, kind, encodeDepth(depth), move};
             }
@@ -337,10 +341,10 @@ TEST_F(TranspositionTest, BehavesAsATableZeroedAtEverySearch) {
         } else {
             const int alpha = int(rng() % 2001) - 1000, beta = alpha + int(rng() % 500);
             const ProbeResult expected = plain.probe(key, depth, alpha, beta);
-            const ProbeResult r = probeEntry(depth, alpha, beta);
+            const ProbeResult r = probeEntry(ctx.positionKey, depth, alpha, beta);
             ASSERT_EQ(r.value, expected.value) << step;
             ASSERT_EQ(r.hint, expected.hint) << step;
-            ASSERT_EQ(probeRootHint(), plain.probe(key, 100, 0, 0).hint) << step;
+            ASSERT_EQ(probeRootHint(ctx.positionKey), plain.probe(key, 100, 0, 0).hint) << step;
         }
         const TTEntry slot = plain.slot(key);
         ASSERT_EQ(std::memcmp(&TranspositionTable[keyLo(key) & TT_INDEX_MASK], &slot, sizeof slot),

@@ -1,12 +1,11 @@
 #include "AI/patterns/boardLines.h"
 
 #include "AI/patterns/patternTable.h"
-#include "protocol/settings.h"
 
 #include <algorithm>
 #include <array>
 
-int linePosition(int i, int j, int d) {
+int linePosition(const Rules& rules, int i, int j, int d) {
     switch (d) {
     case 0:
         return j;
@@ -15,12 +14,12 @@ int linePosition(int i, int j, int d) {
     case 2:
         return j;
     default:
-        return searchWindow.side - 1 - j;
+        return rules.searchWindow.side - 1 - j;
     }
 }
 
-bool lineCell(int i, int j, int d, int k, int& ci, int& cj) {
-    const int n = searchWindow.side;
+bool lineCell(const Rules& rules, int i, int j, int d, int k, int& ci, int& cj) {
+    const int n = rules.searchWindow.side;
     switch (d) {
     case 0:
         ci = i, cj = k;
@@ -48,8 +47,8 @@ inline void copyCells(int32_t* __restrict out, const int32_t* __restrict from, i
 
 } // namespace
 
-int readBoardLine(const Board& board, int i, int j, int d, BorderedLine& line) {
-    const int n = searchWindow.side;
+int readBoardLine(const Rules& rules, const Board& board, int i, int j, int d, BorderedLine& line) {
+    const int n = rules.searchWindow.side;
     int32_t* out = line.data() + LINE_OFFSET;
     const int32_t* cells = board.cells;
     // Rows and columns are copied BOARD_STRIDE cells long and diagonals start
@@ -85,7 +84,7 @@ int readBoardLine(const Board& board, int i, int j, int d, BorderedLine& line) {
     }
     out[-2] = out[-1] = LINE_BORDER;
     out[n] = out[n + 1] = LINE_BORDER;
-    return linePosition(i, j, d);
+    return linePosition(rules, i, j, d);
 }
 
 namespace {
@@ -143,22 +142,22 @@ constexpr auto sideTerms(bool ahead) {
 constexpr auto AHEAD_TERMS = sideTerms(true);
 constexpr auto BEHIND_TERMS = sideTerms(false);
 
-// The scan-indexed code table of each plane under the current rule flags.
-inline const int32_t* planeTable(int plane) {
-    return scanCodes[ruleTable(plane == 0 ? 1 : -1)].data();
+// The scan-indexed code table of each plane under the rule flags of `rules`.
+inline const int32_t* planeTable(const Rules& rules, int plane) {
+    return scanCodes[ruleTable(rules, plane == 0 ? 1 : -1)].data();
 }
 
 // The pattern codes of both colours for an ahead and a behind side code.
-inline void lookUpCodes(int ahead, int behind, int32_t (&codes)[2]) {
+inline void lookUpCodes(const Rules& rules, int ahead, int behind, int32_t (&codes)[2]) {
     const uint32_t index = AHEAD_TERMS[ahead] + BEHIND_TERMS[behind];
-    codes[0] = planeTable(0)[index & 0xFFFF];
-    codes[1] = planeTable(1)[index >> PLANE_SHIFT];
+    codes[0] = planeTable(rules, 0)[index & 0xFFFF];
+    codes[1] = planeTable(rules, 1)[index >> PLANE_SHIFT];
 }
 
 // The pattern code of plane's colour for an ahead and a behind side code.
-inline int32_t lookUpCode(int plane, int ahead, int behind) {
+inline int32_t lookUpCode(const Rules& rules, int plane, int ahead, int behind) {
     const uint32_t index = AHEAD_TERMS[ahead] + BEHIND_TERMS[behind];
-    return planeTable(plane)[(index >> (PLANE_SHIFT * plane)) & 0xFFFF];
+    return planeTable(rules, plane)[(index >> (PLANE_SHIFT * plane)) & 0xFFFF];
 }
 
 } // namespace
@@ -167,8 +166,8 @@ namespace {
 
 // Window cells beyond (i, j) along direction d towards larger line positions
 // (after) and towards smaller ones (before).
-inline void lineReach(int i, int j, int d, int& after, int& before) {
-    const int n = searchWindow.side;
+inline void lineReach(const Rules& rules, int i, int j, int d, int& after, int& before) {
+    const int n = rules.searchWindow.side;
     switch (d) {
     case 0:
         after = n - 1 - j, before = j;
@@ -187,15 +186,15 @@ inline void lineReach(int i, int j, int d, int& after, int& before) {
 
 // classifyLine's answer for a stone of plane's colour at (i, j) along
 // direction d, whatever the cell itself holds.
-[[gnu::always_inline]] inline int32_t classifyPlane(const Board& board, int i, int j, int d,
-                                                    int plane) {
+[[gnu::always_inline]] inline int32_t classifyPlane(const Rules& rules, const Board& board, int i,
+                                                    int j, int d, int plane) {
     int after, before;
-    lineReach(i, j, d, after, before);
+    lineReach(rules, i, j, d, after, before);
     const int step = LINE_STEP[d];
     const int32_t* at = board.cells + boardIndex(i, j);
     const int ahead = readSide(at, step, std::min(after, PATTERN_SIDE_MAX));
     const int behind = readSide(at, -step, std::min(before, PATTERN_SIDE_MAX));
-    return lookUpCode(plane, ahead, behind);
+    return lookUpCode(rules, plane, ahead, behind);
 }
 
 } // namespace
@@ -203,52 +202,54 @@ inline void lineReach(int i, int j, int d, int& after, int& before) {
 namespace {
 
 template <int D>
-[[gnu::always_inline]] inline void classifyEmptyCellAlong(const Board& board, int i, int j,
-                                                          int32_t (&codes)[2]) {
+[[gnu::always_inline]] inline void classifyEmptyCellAlong(const Rules& rules, const Board& board,
+                                                          int i, int j, int32_t (&codes)[2]) {
     int after, before;
-    lineReach(i, j, D, after, before);
+    lineReach(rules, i, j, D, after, before);
     const int step = LINE_STEP[D];
     const int32_t* at = board.cells + boardIndex(i, j);
     const int ahead = readSide(at, step, std::min(after, PATTERN_SIDE_MAX));
     const int behind = readSide(at, -step, std::min(before, PATTERN_SIDE_MAX));
-    lookUpCodes(ahead, behind, codes);
+    lookUpCodes(rules, ahead, behind, codes);
 }
 
 } // namespace
 
-void classifyEmptyCell(const Board& board, int i, int j, int d, int32_t (&codes)[2]) {
+void classifyEmptyCell(const Rules& rules, const Board& board, int i, int j, int d,
+                       int32_t (&codes)[2]) {
     // One body per direction, so that its reach and cell steps fold.
     switch (d) {
     case 0:
-        return classifyEmptyCellAlong<0>(board, i, j, codes);
+        return classifyEmptyCellAlong<0>(rules, board, i, j, codes);
     case 1:
-        return classifyEmptyCellAlong<1>(board, i, j, codes);
+        return classifyEmptyCellAlong<1>(rules, board, i, j, codes);
     case 2:
-        return classifyEmptyCellAlong<2>(board, i, j, codes);
+        return classifyEmptyCellAlong<2>(rules, board, i, j, codes);
     default:
-        return classifyEmptyCellAlong<3>(board, i, j, codes);
+        return classifyEmptyCellAlong<3>(rules, board, i, j, codes);
     }
 }
 
-int32_t classifyStoneCell(const Board& board, int i, int j, int d) {
+int32_t classifyStoneCell(const Rules& rules, const Board& board, int i, int j, int d) {
     const int32_t s = board.cells[boardIndex(i, j)];
     if (s != 1 && s != -1) return 0;
-    return classifyPlane(board, i, j, d, planeOf(s));
+    return classifyPlane(rules, board, i, j, d, planeOf(s));
 }
 
-uint32_t classifyStoneLines(const Board& board, int i, int j) {
+uint32_t classifyStoneLines(const Rules& rules, const Board& board, int i, int j) {
     const int32_t s = board.cells[boardIndex(i, j)];
     if (s != 1 && s != -1) return 0;
     const int plane = planeOf(s);
     // Constant directions let each call fold its reach and cell steps.
-    uint32_t word = static_cast<uint32_t>(classifyPlane(board, i, j, 0, plane));
-    word = word << 4 | static_cast<uint32_t>(classifyPlane(board, i, j, 1, plane));
-    word = word << 4 | static_cast<uint32_t>(classifyPlane(board, i, j, 2, plane));
-    word = word << 4 | static_cast<uint32_t>(classifyPlane(board, i, j, 3, plane));
+    uint32_t word = static_cast<uint32_t>(classifyPlane(rules, board, i, j, 0, plane));
+    word = word << 4 | static_cast<uint32_t>(classifyPlane(rules, board, i, j, 1, plane));
+    word = word << 4 | static_cast<uint32_t>(classifyPlane(rules, board, i, j, 2, plane));
+    word = word << 4 | static_cast<uint32_t>(classifyPlane(rules, board, i, j, 3, plane));
     return word;
 }
 
-uint32_t reclassifyStoneLines(const Board& board, int i, int j, int lines, uint32_t word) {
+uint32_t reclassifyStoneLines(const Rules& rules, const Board& board, int i, int j, int lines,
+                              uint32_t word) {
     const int32_t s = board.cells[boardIndex(i, j)];
     if (s != 1 && s != -1) return 0;
     const int plane = planeOf(s);
@@ -257,10 +258,10 @@ uint32_t reclassifyStoneLines(const Board& board, int i, int j, int lines, uint3
         const int shift = 4 * (DIRECTIONS - 1 - d);
         word = (word & ~(0xF000Fu << shift)) | static_cast<uint32_t>(code) << shift;
     };
-    if (lines & 1) put(0, classifyPlane(board, i, j, 0, plane));
-    if (lines & 2) put(1, classifyPlane(board, i, j, 1, plane));
-    if (lines & 4) put(2, classifyPlane(board, i, j, 2, plane));
-    if (lines & 8) put(3, classifyPlane(board, i, j, 3, plane));
+    if (lines & 1) put(0, classifyPlane(rules, board, i, j, 0, plane));
+    if (lines & 2) put(1, classifyPlane(rules, board, i, j, 1, plane));
+    if (lines & 4) put(2, classifyPlane(rules, board, i, j, 2, plane));
+    if (lines & 8) put(3, classifyPlane(rules, board, i, j, 3, plane));
     return word;
 }
 
@@ -316,8 +317,8 @@ constexpr auto PACKED_TERMS = packedTerms();
 
 } // namespace
 
-void clearPackedLines(PackedLines& packed) {
-    const int n = searchWindow.side;
+void clearPackedLines(const Rules& rules, PackedLines& packed) {
+    const int n = rules.searchWindow.side;
     for (int d = 0; d < DIRECTIONS; ++d) {
         for (int line = 0; line < PACKED_LINES; ++line) {
             uint64_t word = ~uint64_t{0};
@@ -336,16 +337,17 @@ void clearPackedLines(PackedLines& packed) {
     packed.side = n;
 }
 
-void packCells(PackedLines& packed, const int32_t (&cells)[BOARD_CELLS]) {
-    clearPackedLines(packed);
-    const int n = searchWindow.side;
+void packCells(const Rules& rules, PackedLines& packed, const int32_t (&cells)[BOARD_CELLS]) {
+    clearPackedLines(rules, packed);
+    const int n = rules.searchWindow.side;
     for (int i = 0; i < n; ++i)
         for (int j = 0; j < n; ++j)
-            if (cells[boardIndex(i, j)] != 0) setPackedCell(packed, i, j, cells[boardIndex(i, j)]);
+            if (cells[boardIndex(i, j)] != 0)
+                setPackedCell(rules, packed, i, j, cells[boardIndex(i, j)]);
 }
 
-void setPackedCell(PackedLines& packed, int i, int j, int32_t value) {
-    const int n = searchWindow.side;
+void setPackedCell(const Rules& rules, PackedLines& packed, int i, int j, int32_t value) {
+    const int n = rules.searchWindow.side;
     const uint64_t digit = uint64_t(value + 1);
     for (int d = 0; d < DIRECTIONS; ++d) {
         int line, position;
@@ -356,17 +358,17 @@ void setPackedCell(PackedLines& packed, int i, int j, int32_t value) {
     }
 }
 
-void classifyEmptyCellPacked(const PackedLines& packed, int i, int j, unsigned directions,
-                             int32_t (&black)[DIRECTIONS], int32_t (&white)[DIRECTIONS]) {
-    const int n = searchWindow.side;
-    const int32_t* blackTable = planeTable(0);
-    const int32_t* whiteTable = planeTable(1);
+void classifyEmptyCellPacked(const Rules& rules, const PackedLines& packed, int i, int j,
+                             unsigned directions, int32_t (&codes)[2][DIRECTIONS]) {
+    const int n = rules.searchWindow.side;
+    const int32_t* blackTable = planeTable(rules, 0);
+    const int32_t* whiteTable = planeTable(rules, 1);
     for (int d = 0; d < DIRECTIONS; ++d) {
         if (!(directions >> d & 1)) continue;
         int line, position;
         packedPlace(i, j, d, n, line, position);
         const uint32_t index = packedIndexes(packed.words[d][line], position);
-        black[d] = blackTable[index & 0xFFFF];
-        white[d] = whiteTable[index >> PLANE_SHIFT];
+        codes[0][d] = blackTable[index & 0xFFFF];
+        codes[1][d] = whiteTable[index >> PLANE_SHIFT];
     }
 }

@@ -9,7 +9,6 @@
 #include "AI/board.h"
 #include "AI/patterns/lineClassifier.h"
 #include "AI/patterns/patternTable.h"
-#include "protocol/settings.h"
 
 #include <array>
 
@@ -21,34 +20,36 @@
 constexpr int DIRECTIONS = 4;
 
 // Position of window cell (i, j) on its line of direction d.
-int linePosition(int i, int j, int d);
+int linePosition(const Rules& rules, int i, int j, int d);
 
 // Window coordinates of line position k on the line of direction d through (i, j);
 // false when the position lies outside the window (a diagonal's border).
-bool lineCell(int i, int j, int d, int k, int& ci, int& cj);
+bool lineCell(const Rules& rules, int i, int j, int d, int k, int& ci, int& cj);
 
 // Fills `line` with the line of direction d through (i, j) and returns the
 // cell's position on it. The array's elements past the line's second border
 // cell (position n + 1) are overwritten with scratch values.
-int readBoardLine(const Board& board, int i, int j, int d, BorderedLine& line);
+int readBoardLine(const Rules& rules, const Board& board, int i, int j, int d, BorderedLine& line);
 
 // The pattern codes that a +1 stone (codes[0]) and a -1 stone (codes[1]) on
 // the empty cell (i, j) would get along direction d: classifyLine's answers
 // for the line with the stone put in, read straight from the Board.
-void classifyEmptyCell(const Board& board, int i, int j, int d, int32_t (&codes)[2]);
+void classifyEmptyCell(const Rules& rules, const Board& board, int i, int j, int d,
+                       int32_t (&codes)[2]);
 
 // classifyLine's answer for the stone at (i, j) along direction d, read
 // straight from the Board; 0 when the cell holds no stone.
-int32_t classifyStoneCell(const Board& board, int i, int j, int d);
+int32_t classifyStoneCell(const Rules& rules, const Board& board, int i, int j, int d);
 
 // The four codes of classifyStoneCell for directions 0..3 merged into one
 // word, direction 0 highest (ranks in bits 16-31, counts in bits 0-15).
-uint32_t classifyStoneLines(const Board& board, int i, int j);
+uint32_t classifyStoneLines(const Rules& rules, const Board& board, int i, int j);
 
 // `word` with the fields of the directions in `lines` (bit d for direction d)
 // replaced by classifyStoneCell's codes, as if classifyStoneLines had been
 // called; 0 when the cell holds no stone.
-uint32_t reclassifyStoneLines(const Board& board, int i, int j, int lines, uint32_t word);
+uint32_t reclassifyStoneLines(const Rules& rules, const Board& board, int i, int j, int lines,
+                              uint32_t word);
 
 // The window's lines at 2 bits a cell, for callers that classify many cells
 // per position. words[d][L] is line L of direction d (numbered as in the
@@ -66,22 +67,23 @@ struct PackedLines {
 };
 static_assert(2 * (PACKED_MARGIN + BOARD_STRIDE + PACKED_MARGIN) <= 64);
 
-// Every window cell empty, for the current searchWindow.side.
-void clearPackedLines(PackedLines& packed);
+// Every window cell empty, for a window of side rules.searchWindow.side.
+void clearPackedLines(const Rules& rules, PackedLines& packed);
 
 // The window's cells of `cells` (a Board's cells, or a copy of them) packed
-// for the current searchWindow.side; for a caller whose PackedLines no longer
+// for rules.searchWindow.side; for a caller whose PackedLines no longer
 // has the current side (packed.side).
-void packCells(PackedLines& packed, const int32_t (&cells)[BOARD_CELLS]);
+void packCells(const Rules& rules, PackedLines& packed, const int32_t (&cells)[BOARD_CELLS]);
 
 // Writes value (-1, 0 or +1) into the four lines through window cell (i, j).
-void setPackedCell(PackedLines& packed, int i, int j, int32_t value);
+void setPackedCell(const Rules& rules, PackedLines& packed, int i, int j, int32_t value);
 
 // classifyEmptyCell's codes for cell (i, j) of the position `packed` holds, for
-// each direction d in `directions` (bit d): black[d] for a +1 stone, white[d]
-// for a -1 stone. The entries of the other directions are left as they are.
-void classifyEmptyCellPacked(const PackedLines& packed, int i, int j, unsigned directions,
-                             int32_t (&black)[DIRECTIONS], int32_t (&white)[DIRECTIONS]);
+// each direction d in `directions` (bit d): codes[0][d] for a +1 stone,
+// codes[1][d] for a -1 stone. The entries of the other directions are left as
+// they are. (One output array keeps the arguments in registers.)
+void classifyEmptyCellPacked(const Rules& rules, const PackedLines& packed, int i, int j,
+                             unsigned directions, int32_t (&codes)[2][DIRECTIONS]);
 
 // One side of a line as masks of its five cells, the line's own stones in
 // bits 0-4 and its blocked cells in bits 5-9: on the upper side (towards
@@ -109,8 +111,8 @@ inline constexpr auto LINE_MASK_TERMS = [] {
 
 // The scan-indexed table a stone of `colour` reads under the current rule:
 // under Renju only the first player's overlines fail to win.
-inline int ruleTable(int colour) {
-    return int(exactFive) | (int(renjuRule) & int(colour == 1));
+inline int ruleTable(const Rules& rules, int colour) {
+    return int(rules.exactFive) | (int(rules.renjuRule) & int(colour == 1));
 }
 
 // classifyLine's code for a stone of `colour` (+1 or -1) at position p of a
@@ -119,7 +121,8 @@ inline int ruleTable(int colour) {
 // stones and the positions outside the window). Bit p itself is not read, and
 // positions below 0 or from BOARD_STRIDE on count as blocked. Inline, so that
 // a caller's loop keeps the table base and the rule's table in registers.
-inline int32_t classifyLineMasks(uint32_t own, uint32_t blocked, int p, int colour) {
+inline int32_t classifyLineMasks(const Rules& rules, uint32_t own, uint32_t blocked, int p,
+                                 int colour) {
     constexpr int side = PATTERN_SIDE_MAX, cells = (1 << PATTERN_SIDE_MAX) - 1;
     // Moved up by five, so that the lower side never shifts below bit 0.
     const uint64_t ownBits = uint64_t(own) << side;
@@ -128,5 +131,6 @@ inline int32_t classifyLineMasks(uint32_t own, uint32_t blocked, int p, int colo
     const int upper = (int(ownBits >> (p + side + 1)) & cells) |
                       (int(blockedBits >> (p + side + 1)) & cells) << side;
     const int lower = (int(ownBits >> p) & cells) | (int(blockedBits >> p) & cells) << side;
-    return scanCodes[ruleTable(colour)][LINE_MASK_TERMS[1][upper] + LINE_MASK_TERMS[0][lower]];
+    return scanCodes[ruleTable(rules, colour)]
+                    [LINE_MASK_TERMS[1][upper] + LINE_MASK_TERMS[0][lower]];
 }

@@ -11,9 +11,6 @@
 #include <emmintrin.h>
 #endif
 
-EvaluationCache evaluationCache;
-LineMemoEntry lineMemo[LINE_MEMO_SLOTS];
-
 namespace {
 
 // The counter each rank adds to; ONE, OVERLINE, NONE and the unused ranks go
@@ -91,7 +88,8 @@ int cellsToEdge(int i, int j, int di, int dj, int n) {
 // The stones of colour and of -colour in one window row as masks, bit j for
 // column j. All BOARD_STRIDE cells are read and the columns from the window's
 // side on are masked off.
-inline void rowMasks(const int32_t* row, int colour, uint32_t& ownBits, uint32_t& otherBits) {
+inline void rowMasks(const Rules& rules, const int32_t* row, int colour, uint32_t& ownBits,
+                     uint32_t& otherBits) {
     uint32_t plus = 0, minus = 0;
 #ifdef __SSE2__
     // Cells are -1, 0 or +1, so packing them to bytes with saturation keeps
@@ -113,7 +111,7 @@ inline void rowMasks(const int32_t* row, int colour, uint32_t& ownBits, uint32_t
         minus |= uint32_t(row[j] == -1) << j;
     }
 #endif
-    const uint32_t window = (1u << searchWindow.side) - 1;
+    const uint32_t window = (1u << rules.searchWindow.side) - 1;
     ownBits = (colour == 1 ? plus : minus) & window;
     otherBits = (colour == 1 ? minus : plus) & window;
 }
@@ -331,15 +329,21 @@ void setUpWindow(EvaluationCache& cache, int n) {
 // Classifies every stone of a line given as masks and fills its memo entry.
 [[gnu::noinline]] void fillLineMemo(LineMemoEntry& entry, uint64_t key, uint32_t own,
                                     uint32_t other, uint32_t outside, int cacheColour) {
+    // The key holds the rule flags (bits 50 and 51): all that the mask
+    // reading needs of the Rules. Taking them from there keeps the Rules out
+    // of the callers' arguments.
+    Rules rules;
+    rules.exactFive = (key >> 50) & 1;
+    rules.renjuRule = (key >> 51) & 1;
     PackedCounts sums[2] = {};
     for (uint32_t left = own; left != 0; left &= left - 1) {
         const int32_t code =
-            classifyLineMasks(own, other | outside, std::countr_zero(left), cacheColour);
+            classifyLineMasks(rules, own, other | outside, std::countr_zero(left), cacheColour);
         addCounts(sums[0], CODE_SUMS[codeByte(code)]);
     }
     for (uint32_t left = other; left != 0; left &= left - 1) {
         const int32_t code =
-            classifyLineMasks(other, own | outside, std::countr_zero(left), -cacheColour);
+            classifyLineMasks(rules, other, own | outside, std::countr_zero(left), -cacheColour);
         addCounts(sums[1], CODE_SUMS[codeByte(code)]);
     }
     entry.key = key;
@@ -349,12 +353,13 @@ void setUpWindow(EvaluationCache& cache, int n) {
 
 // The counts of line `line` of direction d along it, per colour, from the
 // memo or, the first time the line holds these stones, by classifying them.
-inline const PackedCounts* lineCounts(const EvaluationCache& cache, int d, int line,
-                                      uint64_t keyExtras, int cacheColour) {
+inline const PackedCounts* lineCounts(EvaluationState& state, int d, int line, uint64_t keyExtras,
+                                      int cacheColour) {
+    const EvaluationCache& cache = state.evaluationCache;
     const uint32_t own = cache.lineStones[d][0][line], other = cache.lineStones[d][1][line];
     const uint64_t key =
         own | uint64_t(other) << BOARD_STRIDE | cache.lineSpan[d][line] | keyExtras;
-    LineMemoEntry& entry = lineMemo[(key * 0x9E3779B97F4A7C15u) >> (64 - LINE_MEMO_BITS)];
+    LineMemoEntry& entry = state.lineMemo[(key * 0x9E3779B97F4A7C15u) >> (64 - LINE_MEMO_BITS)];
     if (entry.key != key)
         fillLineMemo(entry, key, own, other, cache.lineOutside[d][line], cacheColour);
     return entry.sums;
@@ -363,8 +368,9 @@ inline const PackedCounts* lineCounts(const EvaluationCache& cache, int d, int l
 // Changes cell (i, j) of the cached position to `after` and brings everything
 // up to date: the neighbour sums, and the four lines through the cell, whose
 // stones are the only ones whose codes the change can alter.
-[[gnu::noinline]] void applyChange(EvaluationCache& cache, int i, int j, int32_t after,
+[[gnu::noinline]] void applyChange(EvaluationState& state, int i, int j, int32_t after,
                                    int cacheColour, uint64_t keyExtras) {
+    EvaluationCache& cache = state.evaluationCache;
     const int p = paddedIndex(i, j);
     const int32_t before = cache.cells[p];
     EvaluationUndo& undo = cache.undo;
@@ -384,6 +390,10 @@ inline const PackedCounts* lineCounts(const EvaluationCache& cache, int d, int l
     // The four lines through the cell and its position on them, as lineOfCell numbers them.
     const int lines[DIRECTIONS] = {i, j, i + j, i - j + BOARD_STRIDE - 1};
     const uint32_t bit[DIRECTIONS] = {1u << j, 1u << i, 1u << j, 1u << j};
+    // The sums are kept in locals and the memo's counts copied before the
+    // cache is written: the memo and the cache lie in one object, and the
+    // compiler cannot tell that the stores leave them alone.
+    PackedCounts sums[2] = {cache.sums[0], cache.sums[1]};
     for (int d = 0; d < DIRECTIONS; ++d) {
         uint32_t(&stones)[2][LINE_IDS] = cache.lineStones[d];
         if (before != 0) stones[planeOfCache(before, cacheColour)][lines[d]] ^= bit[d];
@@ -391,15 +401,18 @@ inline const PackedCounts* lineCounts(const EvaluationCache& cache, int d, int l
         static constexpr PackedCounts NO_COUNTS[2] = {};
         const PackedCounts* counts = (stones[0][lines[d]] | stones[1][lines[d]]) == 0
                                          ? NO_COUNTS
-                                         : lineCounts(cache, d, lines[d], keyExtras, cacheColour);
+                                         : lineCounts(state, d, lines[d], keyExtras, cacheColour);
+        const PackedCounts fresh[2] = {counts[0], counts[1]};
         PackedCounts(&kept)[2] = cache.lineSums[d][lines[d]];
         for (int t = 0; t < 2; ++t) {
             change.lineSums[d][t] = kept[t];
-            takeCounts(cache.sums[t], kept[t]);
-            addCounts(cache.sums[t], counts[t]);
-            kept[t] = counts[t];
+            takeCounts(sums[t], kept[t]);
+            addCounts(sums[t], fresh[t]);
+            kept[t] = fresh[t];
         }
     }
+    cache.sums[0] = sums[0];
+    cache.sums[1] = sums[1];
 }
 
 // Takes the latest change back: the cached position is then exactly the one
@@ -449,18 +462,19 @@ void finishTotals(const EvaluationCache& cache, LineEval& eval) {
 
 } // namespace
 
-void clearEvaluationCaches() {
-    std::memset(&evaluationCache, 0, sizeof evaluationCache);
-    std::memset(lineMemo, 0, sizeof lineMemo);
+void clearEvaluationCaches(EvaluationState& state) {
+    std::memset(&state.evaluationCache, 0, sizeof state.evaluationCache);
+    std::memset(state.lineMemo, 0, sizeof state.lineMemo);
 }
 
-void markChangedLines(const Board& board, uint8_t marked[BOARD_CELLS]) {
-    const int n = searchWindow.side;
+void markChangedLines(const EvaluationState& state, const Rules& rules, const Board& board,
+                      uint8_t marked[BOARD_CELLS]) {
+    const int n = rules.searchWindow.side;
     std::memset(marked, 0, BOARD_CELLS);
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < n; ++j) {
             const int idx = boardIndex(i, j);
-            if (board.cells[idx] == evaluationCache.cells[paddedIndex(i, j)]) continue;
+            if (board.cells[idx] == state.evaluationCache.cells[paddedIndex(i, j)]) continue;
             marked[idx] |= CHANGED_MARK;
             walkFrom(board.cells, i, j, n, BOARD_STRIDE,
                      [marked](int at, int d, int32_t) { marked[at] |= uint8_t(1 << d); });
@@ -468,17 +482,18 @@ void markChangedLines(const Board& board, uint8_t marked[BOARD_CELLS]) {
     }
 }
 
-void updatePatternTotals(LineEval& eval, int cacheColour, int placedColour) {
-    EvaluationCache& cache = evaluationCache;
-    const int n = searchWindow.side;
+void updatePatternTotals(EvaluationState& state, const Rules& rules, LineEval& eval,
+                         int cacheColour, int placedColour) {
+    EvaluationCache& cache = state.evaluationCache;
+    const int n = rules.searchWindow.side;
     const int32_t* cells = eval.board->cells;
     // The cache describes a window of one side; another side starts afresh.
     if (cache.side != n) {
         std::memset(&cache, 0, sizeof cache);
         setUpWindow(cache, n);
     }
-    const uint64_t keyExtras =
-        uint64_t(exactFive) << 50 | uint64_t(renjuRule) << 51 | uint64_t(cacheColour == 1) << 52;
+    const uint64_t keyExtras = uint64_t(rules.exactFive) << 50 | uint64_t(rules.renjuRule) << 51 |
+                               uint64_t(cacheColour == 1) << 52;
 
     uint32_t changed[BOARD_STRIDE];
     uint32_t changedRows =
@@ -505,7 +520,7 @@ void updatePatternTotals(LineEval& eval, int cacheColour, int placedColour) {
                 const int j = std::countr_zero(columns);
                 const int32_t v = cells[boardIndex(i, j)];
                 if (v == 0) {
-                    applyChange(cache, i, j, 0, cacheColour, keyExtras);
+                    applyChange(state, i, j, 0, cacheColour, keyExtras);
                 } else {
                     const int t = v == placedColour ? 1 : 0;
                     later[t][laterCount[t]++] = boardIndex(i, j);
@@ -515,7 +530,7 @@ void updatePatternTotals(LineEval& eval, int cacheColour, int placedColour) {
         for (int t = 0; t < 2; ++t) {
             for (int k = 0; k < laterCount[t]; ++k) {
                 const int idx = later[t][k];
-                applyChange(cache, idx / BOARD_STRIDE, idx % BOARD_STRIDE, cells[idx], cacheColour,
+                applyChange(state, idx / BOARD_STRIDE, idx % BOARD_STRIDE, cells[idx], cacheColour,
                             keyExtras);
             }
         }
@@ -523,8 +538,9 @@ void updatePatternTotals(LineEval& eval, int cacheColour, int placedColour) {
     finishTotals(cache, eval);
 }
 
-int neighbourScoreOfRows(const uint32_t sideRows[], const uint32_t otherRows[]) {
-    const int n = searchWindow.side;
+int neighbourScoreOfRows(const Rules& rules, const uint32_t sideRows[],
+                         const uint32_t otherRows[]) {
+    const int n = rules.searchWindow.side;
     // Row r of the window (and the rows -1 and n beyond it) as a mask in which
     // bit j + 1 stands for column j, set when the cell is occupied or outside
     // the window; so bits j..j+2 cover columns j-1..j+1.
@@ -550,20 +566,21 @@ int neighbourScoreOfRows(const uint32_t sideRows[], const uint32_t otherRows[]) 
     return score;
 }
 
-int neighbourScore(const Board& board, int side) {
-    const int n = searchWindow.side;
+int neighbourScore(const Rules& rules, const Board& board, int side) {
+    const int n = rules.searchWindow.side;
     uint32_t sideRows[BOARD_STRIDE], otherRows[BOARD_STRIDE];
     for (int i = 0; i < n; ++i) {
-        rowMasks(board.cells + boardIndex(i, 0), side, sideRows[i], otherRows[i]);
+        rowMasks(rules, board.cells + boardIndex(i, 0), side, sideRows[i], otherRows[i]);
     }
-    return neighbourScoreOfRows(sideRows, otherRows);
+    return neighbourScoreOfRows(rules, sideRows, otherRows);
 }
 
-int evaluate(const Board& board, int side, int plyParity) {
+int evaluate(EvaluationState& state, const Rules& rules, const Board& board, int side,
+             int plyParity) {
     const int cacheColour = plyParity == 0 ? side : -side;
     LineEval eval;
     eval.board = &board;
-    updatePatternTotals(eval, cacheColour, side);
+    updatePatternTotals(state, rules, eval, cacheColour, side);
     // The cache colour is side's when plyParity is 0.
     const int own = plyParity == 0 ? 0 : 1;
     const SideTotals& a = eval.totals[own];

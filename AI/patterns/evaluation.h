@@ -1,7 +1,8 @@
 // Static evaluation of a search position from the line patterns of every
 // stone, with the colours' totals kept up to date line by line from the cells
-// that changed. Owns evaluationCache and lineMemo; the move request clears
-// them, the alpha-beta search calls evaluate at leaves.
+// that changed. Declares the evaluation's part of a search context
+// (EvaluationState: the cache and the line memo); the context's owner clears
+// it, the alpha-beta search calls evaluate at leaves.
 #pragma once
 #include "AI/board.h"
 #include "AI/patterns/boardLines.h"
@@ -143,7 +144,6 @@ struct EvaluationCache {
     int32_t neighbour[2];
     EvaluationUndo undo;
 };
-extern EvaluationCache evaluationCache;
 
 // A memo of line counts by the line's contents: key bits 0-19 the stones of
 // the cache colour, 20-39 those of the other colour, 40-49 the first and last
@@ -157,10 +157,15 @@ struct LineMemoEntry {
 };
 constexpr int LINE_MEMO_BITS = 13;
 constexpr uint32_t LINE_MEMO_SLOTS = 1u << LINE_MEMO_BITS;
-extern LineMemoEntry lineMemo[LINE_MEMO_SLOTS];
 
-// Zeroes evaluationCache and lineMemo; called before every move search.
-void clearEvaluationCaches();
+// The evaluation's part of a search context: its cache and its line memo.
+struct EvaluationState {
+    EvaluationCache evaluationCache;
+    LineMemoEntry lineMemo[LINE_MEMO_SLOTS];
+};
+
+// Zeroes the cache and the line memo; called before every move search.
+void clearEvaluationCaches(EvaluationState& state);
 
 // Marks every window cell whose stone may see a cell that changed since the
 // previous evaluation (the changed cells themselves included). A mark is
@@ -168,24 +173,27 @@ void clearEvaluationCaches();
 // cell, bit 4 for a cell that changed itself. The evaluation itself needs no
 // marks: it rereads the four lines of each changed cell, which hold all of
 // these stones.
-void markChangedLines(const Board& board, uint8_t marked[BOARD_CELLS]);
+void markChangedLines(const EvaluationState& state, const Rules& rules, const Board& board,
+                      uint8_t marked[BOARD_CELLS]);
 
-// Brings evaluationCache up to date with eval.board and fills eval.totals
+// Brings state.evaluationCache up to date with eval.board and fills eval.totals
 // and eval.neighbour for cacheColour (first) and -cacheColour. Changes of the
 // previous calls that the Board has taken back are undone first, latest
 // first; the cells still to change are then applied one by one, those holding
 // a stone of placedColour (the stone just placed, 0 for none) last, so that
 // they are the first to be undone.
-void updatePatternTotals(LineEval& eval, int cacheColour, int placedColour = 0);
+void updatePatternTotals(EvaluationState& state, const Rules& rules, LineEval& eval,
+                         int cacheColour, int placedColour = 0);
 
 // The neighbour score of the position for `side`, not yet weighted.
-int neighbourScore(const Board& board, int side);
+int neighbourScore(const Rules& rules, const Board& board, int side);
 
 // neighbourScore from the window's rows as masks (bit j for column j), side's
 // stones in sideRows and the other colour's in otherRows.
-int neighbourScoreOfRows(const uint32_t sideRows[], const uint32_t otherRows[]);
+int neighbourScoreOfRows(const Rules& rules, const uint32_t sideRows[], const uint32_t otherRows[]);
 
 // Score of the position for `side`, the colour of the stone just placed.
 // The cache colour is side when plyParity is 0 and -side when it is 1; it must
 // stay the same for every call between two clears.
-int evaluate(const Board& board, int side, int plyParity);
+int evaluate(EvaluationState& state, const Rules& rules, const Board& board, int side,
+             int plyParity);

@@ -1,9 +1,8 @@
 #include "AI/patterns/lineClassifier.h"
 
 #include "AI/patterns/patternTable.h"
-#include "protocol/settings.h"
 
-int classifyLine(int p, const BorderedLine& line) {
+int classifyLine(const Rules& rules, int p, const BorderedLine& line) {
     const int32_t* centre = line.data() + LINE_OFFSET + p;
     const int32_t s = centre[0];
     if (s != 1 && s != -1) return 0;
@@ -27,7 +26,7 @@ int classifyLine(int p, const BorderedLine& line) {
     }
 
     // Under Renju only the first player's overlines fail to win.
-    const int table = int(exactFive) | (int(renjuRule) & int(s == 1));
+    const int table = int(rules.exactFive) | (int(rules.renjuRule) & int(s == 1));
     const uint8_t b = patternTable[table][patternIndex(f, c, left << c | right)];
     return (b >> 4) << 16 | (b & 0xF);
 }

@@ -3,6 +3,8 @@
 // Called four times per cell by the fallback chooser, the candidate scoring
 // and the evaluation.
 #pragma once
+#include "AI/board.h"
+
 #include <array>
 #include <cstdint>
 
@@ -36,5 +38,5 @@ inline int patternCount(int code) {
 }
 
 // The pattern code of the stone at line position p, for that stone's colour
-// under the current rule flags; 0 when the cell holds no stone.
-int classifyLine(int p, const BorderedLine& line);
+// under the rule flags of `rules`; 0 when the cell holds no stone.
+int classifyLine(const Rules& rules, int p, const BorderedLine& line);

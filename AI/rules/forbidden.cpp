@@ -2,7 +2,6 @@
 
 #include "AI/patterns/boardLines.h"
 #include "AI/rules/lineChecks.h"
-#include "protocol/settings.h"
 
 namespace {
 
@@ -13,26 +12,27 @@ struct CellLines {
     int position[LINE_DIRECTIONS];
 };
 
-void readCellLines(const LineBoard& lines, int i, int j, CellLines& cell) {
+void readCellLines(const Rules& rules, const LineBoard& lines, int i, int j, CellLines& cell) {
     for (int d = 0; d < LINE_DIRECTIONS; ++d)
-        cell.position[d] = readCellLine(lines, i, j, d, cell.line[d]);
+        cell.position[d] = readCellLine(rules, lines, i, j, d, cell.line[d]);
 }
 
-bool makesFive(const CellLines& cell) {
+bool makesFive(const Rules& rules, const CellLines& cell) {
     for (int d = 0; d < LINE_DIRECTIONS; ++d)
-        if (isFive(cell.position[d], cell.line[d])) return true;
+        if (isFive(rules, cell.position[d], cell.line[d])) return true;
     return false;
 }
 
-int fourCount(const CellLines& cell) {
+int fourCount(const Rules& rules, const CellLines& cell) {
     int fours = 0;
-    for (int d = 0; d < LINE_DIRECTIONS; ++d) fours += countFours(cell.position[d], cell.line[d]);
+    for (int d = 0; d < LINE_DIRECTIONS; ++d)
+        fours += countFours(rules, cell.position[d], cell.line[d]);
     return fours;
 }
 
-bool overline(const CellLines& cell) {
+bool overline(const Rules& rules, const CellLines& cell) {
     for (int d = 0; d < LINE_DIRECTIONS; ++d)
-        if (isOverline(cell.position[d], cell.line[d])) return true;
+        if (isOverline(rules, cell.position[d], cell.line[d])) return true;
     return false;
 }
 
@@ -40,92 +40,93 @@ bool overline(const CellLines& cell) {
 // line through (i, j) is real: one of its key cells, tried in order, takes a
 // legal +1 stone that does not make five. A two-cell answer is tried right
 // cell (bits 0-7) first, then left cell (bits 8-15).
-bool realThreeOnLine(LineBoard& lines, int i, int j, int d, int answer) {
+bool realThreeOnLine(const Rules& rules, LineBoard& lines, int i, int j, int d, int answer) {
     const int keys[2] = {answer & 0xFF, (answer >> 8) & 0xFF};
     const int keyCount = answer > 0xFFFF ? 2 : 1;
     for (int k = 0; k < keyCount; ++k) {
         int r, c;
-        lineCell(i, j, d, keys[k], r, c);
-        if (forbiddenMove(lines, r, c) == ALLOWED && !fiveIfPlayed(lines, r, c)) return true;
+        lineCell(rules, i, j, d, keys[k], r, c);
+        if (forbiddenMove(rules, lines, r, c) == ALLOWED && !fiveIfPlayed(rules, lines, r, c))
+            return true;
     }
     return false;
 }
 
 // realThreeCountAt >= 2, deciding as soon as the answer is known: each line's
 // share depends on that line alone, so skipped lines cannot change it.
-bool doubleThree(LineBoard& lines, int i, int j, const CellLines& cell) {
+bool doubleThree(const Rules& rules, LineBoard& lines, int i, int j, const CellLines& cell) {
     int answers[LINE_DIRECTIONS];
     int open = 0;
     for (int d = 0; d < LINE_DIRECTIONS; ++d) {
-        answers[d] = findOpenThree(cell.position[d], cell.line[d]);
+        answers[d] = findOpenThree(rules, cell.position[d], cell.line[d]);
         open += answers[d] != 0;
     }
     int threes = 0;
     for (int d = 0; d < LINE_DIRECTIONS && threes + open >= 2; ++d) {
         if (answers[d] == 0) continue;
         --open;
-        if (realThreeOnLine(lines, i, j, d, answers[d]) && ++threes == 2) return true;
+        if (realThreeOnLine(rules, lines, i, j, d, answers[d]) && ++threes == 2) return true;
     }
     return false;
 }
 
 // Steps after the stone on (i, j) is in place; the order of the checks decides.
-ForbiddenKind judgeStone(LineBoard& lines, int i, int j) {
+ForbiddenKind judgeStone(const Rules& rules, LineBoard& lines, int i, int j) {
     CellLines cell;
-    readCellLines(lines, i, j, cell);
-    if (makesFive(cell)) return ALLOWED;
-    if (fourCount(cell) >= 2) return FORBIDDEN_DOUBLE_FOUR;
-    if (doubleThree(lines, i, j, cell)) return FORBIDDEN_DOUBLE_THREE;
-    if (overline(cell)) return FORBIDDEN_OVERLINE;
+    readCellLines(rules, lines, i, j, cell);
+    if (makesFive(rules, cell)) return ALLOWED;
+    if (fourCount(rules, cell) >= 2) return FORBIDDEN_DOUBLE_FOUR;
+    if (doubleThree(rules, lines, i, j, cell)) return FORBIDDEN_DOUBLE_THREE;
+    if (overline(rules, cell)) return FORBIDDEN_OVERLINE;
     return ALLOWED;
 }
 
 } // namespace
 
-ForbiddenKind forbiddenMove(LineBoard& lines, int i, int j) {
-    if (!renjuRule) return ALLOWED;
+ForbiddenKind forbiddenMove(const Rules& rules, LineBoard& lines, int i, int j) {
+    if (!rules.renjuRule) return ALLOWED;
     const int32_t stone = lineStone(lines, i, j);
     if (stone == -1) return ALLOWED;
     const bool placed = stone == 0;
-    if (placed) setLineStone(lines, i, j, 1);
-    const ForbiddenKind kind = judgeStone(lines, i, j);
-    if (placed) setLineStone(lines, i, j, 0);
+    if (placed) setLineStone(rules, lines, i, j, 1);
+    const ForbiddenKind kind = judgeStone(rules, lines, i, j);
+    if (placed) setLineStone(rules, lines, i, j, 0);
     return kind;
 }
 
-bool makesFiveAt(const LineBoard& lines, int i, int j) {
+bool makesFiveAt(const Rules& rules, const LineBoard& lines, int i, int j) {
     CellLines cell;
-    readCellLines(lines, i, j, cell);
-    return makesFive(cell);
+    readCellLines(rules, lines, i, j, cell);
+    return makesFive(rules, cell);
 }
 
-int fourCountAt(const LineBoard& lines, int i, int j) {
+int fourCountAt(const Rules& rules, const LineBoard& lines, int i, int j) {
     CellLines cell;
-    readCellLines(lines, i, j, cell);
-    return fourCount(cell);
+    readCellLines(rules, lines, i, j, cell);
+    return fourCount(rules, cell);
 }
 
-bool overlineAt(const LineBoard& lines, int i, int j) {
+bool overlineAt(const Rules& rules, const LineBoard& lines, int i, int j) {
     CellLines cell;
-    readCellLines(lines, i, j, cell);
-    return overline(cell);
+    readCellLines(rules, lines, i, j, cell);
+    return overline(rules, cell);
 }
 
-int realThreeCountAt(LineBoard& lines, int i, int j) {
+int realThreeCountAt(const Rules& rules, LineBoard& lines, int i, int j) {
     BorderedLine line;
     int threes = 0;
     for (int d = 0; d < LINE_DIRECTIONS; ++d) {
-        const int p = readCellLine(lines, i, j, d, line);
-        const int answer = findOpenThree(p, line);
-        if (answer != 0 && realThreeOnLine(lines, i, j, d, answer)) ++threes;
+        const int p = readCellLine(rules, lines, i, j, d, line);
+        const int answer = findOpenThree(rules, p, line);
+        if (answer != 0 && realThreeOnLine(rules, lines, i, j, d, answer)) ++threes;
     }
     return threes;
 }
 
-bool fiveIfPlayed(LineBoard& lines, int r, int c) {
+bool fiveIfPlayed(const Rules& rules, LineBoard& lines, int r, int c) {
     const bool placed = lineStone(lines, r, c) == 0;
-    if (placed) setLineStone(lines, r, c, 1);
-    const bool five = makesFiveAt(lines, r, c);
-    if (placed) setLineStone(lines, r, c, 0);
+    if (placed) setLineStone(rules, lines, r, c, 1);
+    const bool five = makesFiveAt(rules, lines, r, c);
+    if (placed) setLineStone(rules, lines, r, c, 0);
     return five;
 }

@@ -13,14 +13,14 @@ enum ForbiddenKind : int {
 
 // Whether a +1 stone on window cell (i, j) is forbidden under the Renju rule.
 // The cell may be empty (a stone is put there for the test) or hold +1.
-ForbiddenKind forbiddenMove(LineBoard& lines, int i, int j);
+ForbiddenKind forbiddenMove(const Rules& rules, LineBoard& lines, int i, int j);
 
 // Checks of the stone on (i, j) over its four lines.
-bool makesFiveAt(const LineBoard& lines, int i, int j);
-int fourCountAt(const LineBoard& lines, int i, int j);
-bool overlineAt(const LineBoard& lines, int i, int j);
+bool makesFiveAt(const Rules& rules, const LineBoard& lines, int i, int j);
+int fourCountAt(const Rules& rules, const LineBoard& lines, int i, int j);
+bool overlineAt(const Rules& rules, const LineBoard& lines, int i, int j);
 // Lines through (i, j) with an open three whose key cell is a legal +1 move
 // that does not make five.
-int realThreeCountAt(LineBoard& lines, int i, int j);
+int realThreeCountAt(const Rules& rules, LineBoard& lines, int i, int j);
 // Whether a +1 stone on (r, c) makes five; the cell is left as it was.
-bool fiveIfPlayed(LineBoard& lines, int r, int c);
+bool fiveIfPlayed(const Rules& rules, LineBoard& lines, int r, int c);

@@ -15,14 +15,14 @@ constexpr int LINE_BOARD_SIZE = 2360;
 constexpr int LINE_DIRECTIONS = 4; // iLines, jLines, sumDiagonals, diffDiagonals, in this order
 
 // Line L of a family starts at the family's first element + LINE_LENGTH * L;
-// diagonal positions outside the window hold LINE_BORDER. N is searchWindow.side.
+// diagonal positions outside the window hold LINE_BORDER. N is rules.searchWindow.side.
 struct LineBoard {
     int32_t values[LINE_BOARD_SIZE];
 };
 static_assert(sizeof(LineBoard) == LINE_BOARD_SIZE * sizeof(int32_t));
 
 // Writes colour (0 to remove) at window cell (i, j) in all four families.
-void setLineStone(LineBoard& lines, int i, int j, int colour);
+void setLineStone(const Rules& rules, LineBoard& lines, int i, int j, int colour);
 
 // The value of window cell (i, j), read from its iLines line.
 inline int32_t lineStone(const LineBoard& lines, int i, int j) {
@@ -30,8 +30,10 @@ inline int32_t lineStone(const LineBoard& lines, int i, int j) {
 }
 
 // Copies line `number` of the family starting at `family` into the bordered framing.
-void readLine(const LineBoard& lines, int family, int number, BorderedLine& line);
+void readLine(const Rules& rules, const LineBoard& lines, int family, int number,
+              BorderedLine& line);
 
 // Copies the line of direction d (0..3: iLines, jLines, sumDiagonals,
 // diffDiagonals) through (i, j) and returns the cell's position on it.
-int readCellLine(const LineBoard& lines, int i, int j, int d, BorderedLine& line);
+int readCellLine(const Rules& rules, const LineBoard& lines, int i, int j, int d,
+                 BorderedLine& line);

@@ -1,7 +1,6 @@
 #include "AI/rules/lineChecks.h"
 
 #include "AI/board.h"
-#include "protocol/settings.h"
 
 #include <algorithm>
 
@@ -28,30 +27,30 @@ int runThrough(int p, const BorderedLine& line, int v) {
 
 } // namespace
 
-bool exactModeFor(int colour) {
-    return exactFive || (renjuRule && colour == 1);
+bool exactModeFor(const Rules& rules, int colour) {
+    return rules.exactFive || (rules.renjuRule && colour == 1);
 }
 
 // A five-window through p exists exactly when the run is at least five long;
 // in exact mode its two neighbours must both be other than v, which only a
 // run of exactly five allows.
-int isFive(int p, const BorderedLine& line) {
+int isFive(const Rules& rules, int p, const BorderedLine& line) {
     const int v = at(line, p);
     if (v == 0) return 0;
     const int run = runThrough(p, line, v);
-    return exactModeFor(v) ? run == 5 : run >= 5;
+    return exactModeFor(rules, v) ? run == 5 : run >= 5;
 }
 
-int isOverline(int p, const BorderedLine& line) {
-    if (!renjuRule || at(line, p) != 1) return 0;
+int isOverline(const Rules& rules, int p, const BorderedLine& line) {
+    if (!rules.renjuRule || at(line, p) != 1) return 0;
     return runThrough(p, line, 1) >= 6;
 }
 
-int isOpenFour(int p, const BorderedLine& line) {
+int isOpenFour(const Rules& rules, int p, const BorderedLine& line) {
     const int v = at(line, p);
     if (v == 0) return 0;
-    const int n = searchWindow.side;
-    const bool exact = exactModeFor(v);
+    const int n = rules.searchWindow.side;
+    const bool exact = exactModeFor(rules, v);
     for (int s = std::max(p - 3, 0); s <= std::min(p, n - 4); ++s) {
         bool full = true;
         for (int k = s; k < s + 4 && full; ++k) full = at(line, k) == v;
@@ -62,11 +61,11 @@ int isOpenFour(int p, const BorderedLine& line) {
     return 0;
 }
 
-int countFours(int p, const BorderedLine& line) {
+int countFours(const Rules& rules, int p, const BorderedLine& line) {
     const int v = at(line, p);
     if (v == 0) return 0;
-    const int n = searchWindow.side;
-    const bool exact = exactModeFor(v);
+    const int n = rules.searchWindow.side;
+    const bool exact = exactModeFor(rules, v);
     // Four stones of v and one empty cell: no other mix of 0, +-1 and
     // LINE_BORDER sums to 4v. The window sum slides along with s.
     const int first = std::max(p - 4, 0);
@@ -91,11 +90,11 @@ int countFours(int p, const BorderedLine& line) {
     return 0;
 }
 
-int findOpenThree(int p, const BorderedLine& line) {
+int findOpenThree(const Rules& rules, int p, const BorderedLine& line) {
     const int v = at(line, p);
     if (v == 0) return 0;
-    const int n = searchWindow.side;
-    const bool exact = exactModeFor(v);
+    const int n = rules.searchWindow.side;
+    const bool exact = exactModeFor(rules, v);
     // Three stones of v and one empty cell, by the same sum argument.
     const int first = std::max(p - 3, 0);
     int sum = 0;

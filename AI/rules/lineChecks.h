@@ -11,13 +11,16 @@ constexpr int ONE_CELL = 0x100;
 constexpr int TWO_CELLS = 0x10000;
 
 // A check about a stone of `colour` runs in exact mode (only exactly five wins):
-// under exactFive for both colours, under renjuRule for +1.
-bool exactModeFor(int colour);
+// under rules.exactFive for both colours, under rules.renjuRule for +1.
+bool exactModeFor(const Rules& rules, int colour);
 
 // Each takes the line position p of the stone asked about; an empty cell at p
-// gives 0. N, the line's length, is searchWindow.side.
-int isFive(int p, const BorderedLine& line);     // part of a five
-int isOverline(int p, const BorderedLine& line); // +1 in six or more under Renju
-int isOpenFour(int p, const BorderedLine& line); // a straight four, both ends making five
-int countFours(int p, const BorderedLine& line); // 0, 1 or 2 fours through p on this line
-int findOpenThree(int p, const BorderedLine& line);
+// gives 0. N, the line's length, is rules.searchWindow.side.
+int isFive(const Rules& rules, int p, const BorderedLine& line); // part of a five
+int isOverline(const Rules& rules, int p,
+               const BorderedLine& line); // +1 in six or more under Renju
+int isOpenFour(const Rules& rules, int p,
+               const BorderedLine& line); // a straight four, both ends making five
+int countFours(const Rules& rules, int p,
+               const BorderedLine& line); // 0, 1 or 2 fours through p on this line
+int findOpenThree(const Rules& rules, int p, const BorderedLine& line);

@@ -101,8 +101,8 @@ int threatOfStone(int i, int j, const LineBoard& lines, int n, bool exact) {
 
 } // namespace
 
-void buildLineBoard(LineBoard& lines, const Board& board) {
-    const int n = searchWindow.side;
+void buildLineBoard(const Rules& rules, LineBoard& lines, const Board& board) {
+    const int n = rules.searchWindow.side;
     int32_t* values = lines.values;
     const int32_t* cells = board.cells;
     for (int l = 0; l < n; ++l) {
@@ -123,20 +123,20 @@ void buildLineBoard(LineBoard& lines, const Board& board) {
     }
 }
 
-int scanLineFour(const BorderedLine& line, int p) {
+int scanLineFour(const Rules& rules, const BorderedLine& line, int p) {
     const int v = line[p + LINE_OFFSET];
-    return scanCells(line.data() + LINE_OFFSET, p, searchWindow.side, exactModeFor(v));
+    return scanCells(line.data() + LINE_OFFSET, p, rules.searchWindow.side, exactModeFor(rules, v));
 }
 
-int fourThreatAt(int i, int j, const LineBoard& lines) {
+int fourThreatAt(const Rules& rules, int i, int j, const LineBoard& lines) {
     const int v = lineStone(lines, i, j);
     if (v != 1 && v != -1) return 0;
-    return threatOfStone(i, j, lines, searchWindow.side, exactModeFor(v));
+    return threatOfStone(i, j, lines, rules.searchWindow.side, exactModeFor(rules, v));
 }
 
-int findFourThreats(const LineBoard& lines, int colour) {
-    const int n = searchWindow.side;
-    const bool exact = exactModeFor(colour);
+int findFourThreats(const Rules& rules, const LineBoard& lines, int colour) {
+    const int n = rules.searchWindow.side;
+    const bool exact = exactModeFor(rules, colour);
     int kept = 0;
     for (int i = 0; i < n; ++i) {
         for (int j = 0; j < n; ++j) {
@@ -153,11 +153,11 @@ int findFourThreats(const LineBoard& lines, int colour) {
     return kept;
 }
 
-bool openFourAt(int i, int j, const LineBoard& lines) {
+bool openFourAt(const Rules& rules, int i, int j, const LineBoard& lines) {
     BorderedLine line;
     for (int d = 0; d < LINE_DIRECTIONS; ++d) {
-        const int p = readCellLine(lines, i, j, d, line);
-        if (isOpenFour(p, line)) return true;
+        const int p = readCellLine(rules, lines, i, j, d, line);
+        if (isOpenFour(rules, p, line)) return true;
     }
     return false;
 }

@@ -22,16 +22,16 @@ constexpr int THREAT_CELL_MASK = 0xFFFF;
 
 // Fills every position 0..N-1 of every line the window uses; LINE_BORDER
 // where a diagonal position lies outside the window.
-void buildLineBoard(LineBoard& lines, const Board& board);
+void buildLineBoard(const Rules& rules, LineBoard& lines, const Board& board);
 
 // The fours through the stone at line position p.
-int scanLineFour(const BorderedLine& line, int p);
+int scanLineFour(const Rules& rules, const BorderedLine& line, int p);
 
 // Threat code of the stone at (i, j); 0 for an empty cell.
-int fourThreatAt(int i, int j, const LineBoard& lines);
+int fourThreatAt(const Rules& rules, int i, int j, const LineBoard& lines);
 
 // Threat code over all stones of `colour`, scanned i outer, j inner.
-int findFourThreats(const LineBoard& lines, int colour);
+int findFourThreats(const Rules& rules, const LineBoard& lines, int colour);
 
 // True if the stone at (i, j) stands in an open four on one of its lines.
-bool openFourAt(int i, int j, const LineBoard& lines);
+bool openFourAt(const Rules& rules, int i, int j, const LineBoard& lines);

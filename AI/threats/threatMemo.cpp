@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-ThreatPath threatPath{};
-ThreatMemo threatMemo;
-
 namespace {
 
 void sortAscending(uint16_t* a, int count) {

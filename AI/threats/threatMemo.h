@@ -1,7 +1,7 @@
 // The visited-position set of the threat-sequence search: threatPath (the
 // moves of the current line of play), threatPathKey (its order-free form) and
-// ThreatMemo (position key -> packed result). The threat search owns and uses
-// both globals, one search at a time.
+// ThreatMemo (position key -> packed result). The threat search keeps one
+// path and one memo in each search context's ThreatState.
 #pragma once
 #include "AI/board.h"
 
@@ -10,8 +10,8 @@
 
 // Move character of window cell (i, j): (j + 1) * N + i, the window move
 // number plus N, so never 0.
-inline uint16_t moveCharacter(int move) {
-    return static_cast<uint16_t>(move + searchWindow.side);
+inline uint16_t moveCharacter(const Rules& rules, int move) {
+    return static_cast<uint16_t>(move + rules.searchWindow.side);
 }
 
 // Attacker moves at even indices, the defender's replies at the odd ones.
@@ -22,8 +22,6 @@ struct ThreatPath {
     uint16_t chars[THREAT_PATH_CAPACITY];
     int length;
 };
-
-extern ThreatPath threatPath;
 
 inline void threatPathAppend(ThreatPath& path, uint16_t ch) {
     path.chars[path.length++] = ch;
@@ -68,8 +66,6 @@ struct ThreatMemo {
     uint32_t generation = 1;
     uint32_t live = 0;
 };
-
-extern ThreatMemo threatMemo;
 
 int memoFind(const ThreatMemo& memo, const uint16_t* key, int length);
 void memoStore(ThreatMemo& memo, const uint16_t* key, int length, int entry);

@@ -4,9 +4,8 @@
 #pragma once
 #include "AI/AIx.h"
 #include "AI/board.h"
-#include "AI/candidates.h"
-#include "AI/patterns/evaluation.h"
 #include "AI/random.h"
+#include "AI/searchContext.h"
 #include "protocol/settings.h"
 #include "protocol/watchdog.h"
 
@@ -73,16 +72,19 @@ inline void loadRecord(int rule, int size, const std::vector<int>& cells) {
     for (int c : cells) gameRecord.moves[gameRecord.count++] = c;
 }
 
+// The benchmark's own search context, made once.
+inline SearchContext benchContext;
+
 // One search as the move request runs it, but without clock or watchdog:
 // searchState stays SEARCH_RUNNING and softTimeUp stays off throughout.
 inline int deterministicSearch(int rule, int size, int seed, int depth,
                                const std::vector<int>& cells) {
     loadRecord(rule, size, cells);
-    searchWindow = {0, 0, size};
-    static Board board;
+    SearchContext& ctx = benchContext;
+    ctx.rules = Rules{SearchWindow{0, 0, size}, exactFive, renjuRule};
+    Board& board = ctx.board;
     std::memset(&board, 0, sizeof board);
-    clearCandidateTables();
-    clearEvaluationCaches();
+    clearSearchTables(ctx);
     for (int t = 0; t < gameRecord.count; ++t) {
         const int x = gameRecord.moves[t] % CELL_STRIDE, y = gameRecord.moves[t] / CELL_STRIDE;
         board.cells[boardIndex(x, y)] = (t % 2 == 0) ? 1 : -1;
@@ -92,7 +94,7 @@ inline int deterministicSearch(int rule, int size, int seed, int depth,
     softTimeUp.store(false);
     setFixedSeed(static_cast<uint32_t>(seed));
     lastNominalDepth = depth;
-    const int m = chooseMove(board);
+    const int m = chooseMove(ctx);
     lastNominalDepth = MAX_DEPTH;
     clearFixedSeed();
     return m;

@@ -451,28 +451,24 @@ TEST(Game, ReplayTellsTheFirstMoveThatCannotBePlayed) {
     }
 }
 
-TEST(Game, TheEnginesSettingsAreGivenBack) {
-    const SearchWindow window = searchWindow;
+// The judge gives the engine's rule checks a Rules of its own: the protocol's
+// rule flags neither change its answer nor are changed by it.
+TEST(Game, TheEnginesSettingsAreNeitherReadNorChanged) {
     const bool renju = renjuRule, exact = exactFive;
-    searchWindow = SearchWindow{2, 3, 9};
     renjuRule = false;
     exactFive = true;
     const Game g = foulPosition(FOUL_CASES[0], Rule::renju);
     EXPECT_EQ(forbiddenCells(g), Cells({{{7, 7}, "double three"}}));
     EXPECT_EQ(forbiddenReason(g, {7, 7}), "double three");
-    EXPECT_EQ(searchWindow.originX, 2);
-    EXPECT_EQ(searchWindow.originY, 3);
-    EXPECT_EQ(searchWindow.side, 9);
     EXPECT_FALSE(renjuRule);
     EXPECT_TRUE(exactFive);
-    searchWindow = window;
     renjuRule = renju;
     exactFive = exact;
 }
 
 TEST(Game, GamesOfDifferentSizesAreJudgedAtOnce) {
-    // The engine's checks read the board size from a process-wide setting: games of
-    // other sizes judged on other threads must not see each other's.
+    // Each check carries its game's board size in its own Rules: games of other
+    // sizes judged on other threads must not see each other's.
     const Game small = foulPosition(FOUL_CASES[6], Rule::renju);
     Moves black, white;
     for (const Move& m : FOUL_CASES[6].black) black.push_back({m.x + 5, m.y + 5});

@@ -1,3 +1,0 @@
-#include "AI/board.h"
-
-SearchWindow searchWindow{0, 0, 15};
