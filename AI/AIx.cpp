@@ -3,13 +3,16 @@
 #include "AI/alphaBeta.h"
 #include "AI/candidates.h"
 #include "AI/fallback.h"
+#include "AI/searchThreads.h"
 #include "AI/threats/threatSearch.h"
 #include "AI/transposition.h"
 #include "protocol/moveRequest.h"
 #include "protocol/reply.h"
+#include "protocol/settings.h"
 #include "protocol/watchdog.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 
 int lastNominalDepth = MAX_DEPTH;
@@ -55,6 +58,41 @@ void sendReport(int64_t start, bool singleAtDepthZero, int depthFrom, int depthT
                         depthFrom,           depthTo, evaluation};
 }
 
+// Whether the opponent has no forced win by fours after colour plays on Board
+// index bi: the root filter while the opponent threatens one.
+bool opponentHasNoWinAfter(Board& board, int colour, int bi, int cellCount) {
+    board.cells[bi] = colour;
+    ++board.count;
+    const int r = threatSearch(board, 1, -colour, OPPONENT_THREAT_DEPTH);
+    board.cells[bi] = 0;
+    --board.count;
+    return r >= cellCount;
+}
+
+// Helpers' results of the search that ended, with their nodes added to the
+// main thread's nodeCount for the report line.
+const HelperResult* helperResults = nullptr;
+int helperCount = 0;
+
+void sumHelperNodes() {
+    helperCount = finishHelpers(helperResults);
+    int64_t nodes = nodeCount;
+    for (int h = 0; h < helperCount; ++h) nodes += helperResults[h].nodes;
+    nodeCount = static_cast<int>(std::min<int64_t>(nodes, INT32_MAX));
+}
+
+// The answer of a search: the best move of the deepest iteration that some
+// thread completed. A helper answers only when it completed a deeper one than
+// the main thread, whose best move of an unfinished iteration is at least as
+// informed as any answer of the same completed depth.
+const RootSearch& answeringThread(const RootSearch& main) {
+    sumHelperNodes();
+    const RootSearch* answer = &main;
+    for (int h = 0; h < helperCount; ++h)
+        if (helperResults[h].root.completed > answer->completed) answer = &helperResults[h].root;
+    return *answer;
+}
+
 int endWithoutReport(SearchEnd end, int move) {
     lastSearchReport = {end, move, nodeCount, 0, 0, 0, 0};
     return move;
@@ -73,6 +111,89 @@ void formatReportLine(char* out, size_t size, int nodes, int64_t elapsedMs, bool
         std::snprintf(out, size,
                       "MESSAGE Nodes=%d, Time=%lldms, speed=%lld, depth=%d-%d, Evaluation=%d",
                       nodes, elapsed, speed, depthFrom, depthTo, evaluation);
+}
+
+IterationEnd rootIteration(Board& board, RootSearch& root, int d) {
+    const int colour = root.colour;
+    const int cellCount = root.cellCount;
+    const int plane = planeOf(colour);
+    const int hintMove = probeRootHint();
+    uint8_t kind = UPPER_BOUND;
+
+    RootList list;
+    for (int k = 0; k < ROOT_WIDTH; ++k) {
+        list.key[k] = UNSET_KEY;
+        list.move[k] = -1;
+    }
+    scoreCandidates(board);
+    for (int m = 0; m < cellCount; ++m) {
+        const int bi = moveToBoardIndex(m);
+        if (board.cells[bi] != 0) continue;
+        if (root.allowed != nullptr) {
+            if (!root.allowed[m]) continue;
+        } else if (root.oppThreat && !opponentHasNoWinAfter(board, colour, bi, cellCount)) {
+            continue;
+        }
+        const int score = candidateScores[plane][bi];
+        int key;
+        if (d == 0) {
+            key = score;
+        } else {
+            if (score <= 0) continue;
+            key = m == hintMove ? HINT_KEY : score - ROOT_HINT_OFFSET;
+        }
+        insertRoot(list, key, m);
+    }
+    root.bestMove = list.move[0];
+
+    int count = 0;
+    while (count < ROOT_WIDTH && (d == 0 ? list.key[count] >= 0 : list.key[count] > UNSET_KEY))
+        ++count;
+    if (count == 0) return IterationEnd::NoCandidate;
+    if (count == 1) return IterationEnd::SingleCandidate;
+
+    int alpha = -SEARCH_INFINITY;
+    int tableValue = NO_MOVE_VALUE;
+    bool raised = false;
+    const double budget = NODE_BUDGETS[std::min(d / 2, NODE_BUDGET_ENTRIES - 1)] / count;
+    for (int k = 0; k < count; ++k) {
+        const int m = list.move[(k + root.rotation) % count];
+        const uint64_t key = ZobristKeys[plane][m];
+        positionKey ^= key;
+        ++plyCount;
+        selDepth = std::max(selDepth, plyCount);
+        int v;
+        if (raised) {
+            v = -alphaBeta(board, m, ROOT_WIDTH, d, -alpha - 1, -alpha, 1, 0, budget);
+            if (alpha < v && v < SEARCH_INFINITY)
+                v = -alphaBeta(board, m, ROOT_WIDTH, d, -SEARCH_INFINITY, -alpha, 1, 0, budget);
+        } else {
+            v = -alphaBeta(board, m, ROOT_WIDTH, d, -SEARCH_INFINITY, -alpha, 1, 0, budget);
+        }
+        --plyCount;
+        positionKey ^= key;
+        if (searchStopped) break;
+        tableValue = std::max(tableValue, v);
+        if (v > alpha) {
+            alpha = v;
+            root.evaluation = v;
+            root.bestMove = m;
+            kind = EXACT;
+            raised = true;
+        }
+        if (v >= WIN_VALUE) break;
+    }
+    storeEntry(d + 1, tableValue, kind, static_cast<int16_t>(root.bestMove));
+    if (searchStopped) return IterationEnd::Stopped;
+
+    root.deepestDone = std::max(root.deepestDone, d);
+    root.reportedSelDepth = std::max(root.reportedSelDepth, selDepth);
+    root.completed = d;
+    return IterationEnd::Completed;
+}
+
+bool decisiveValue(int evaluation) {
+    return evaluation >= WIN_VALUE || evaluation <= -WIN_VALUE;
 }
 
 int chooseMove(Board& board) {
@@ -102,101 +223,45 @@ int chooseMove(Board& board) {
     }
     const bool oppThreat = threatSearch(board, 1, -colour, OPPONENT_THREAT_DEPTH) < cellCount;
 
-    int evaluation = -SEARCH_INFINITY;
     plyCount = 0;
     selDepth = 0;
-    int deepestDone = 0;
-    int reportedSelDepth = 0;
-    int bestMove = -1;
-    const int plane = planeOf(colour);
+    RootSearch root{colour, cellCount, oppThreat, nullptr, -SEARCH_INFINITY, -1, 0, 0, -1, 0};
+
+    const int helpers = std::clamp(searchThreads, 1, MAX_SEARCH_THREADS) - 1;
+    if (helpers > 0) {
+        // The threat search is the main thread's alone: the filter is
+        // answered once, here, for every thread and iteration.
+        if (oppThreat) {
+            static uint8_t allowed[BOARD_CELLS];
+            for (int m = 0; m < cellCount; ++m) {
+                const int bi = moveToBoardIndex(m);
+                allowed[m] =
+                    board.cells[bi] == 0 && opponentHasNoWinAfter(board, colour, bi, cellCount);
+            }
+            root.allowed = allowed;
+        }
+        startHelpers(board, root, helpers);
+    }
 
     for (int d = 0; d <= lastNominalDepth; d += 2) {
-        const int hintMove = probeRootHint();
-        uint8_t kind = UPPER_BOUND;
-
-        RootList list;
-        for (int k = 0; k < ROOT_WIDTH; ++k) {
-            list.key[k] = UNSET_KEY;
-            list.move[k] = -1;
-        }
-        scoreCandidates(board);
-        for (int m = 0; m < cellCount; ++m) {
-            const int bi = moveToBoardIndex(m);
-            if (board.cells[bi] != 0) continue;
-            if (oppThreat) {
-                // Only moves after which the opponent has no forced win.
-                board.cells[bi] = colour;
-                ++board.count;
-                const int r = threatSearch(board, 1, -colour, OPPONENT_THREAT_DEPTH);
-                board.cells[bi] = 0;
-                --board.count;
-                if (r < cellCount) continue;
-            }
-            const int score = candidateScores[plane][bi];
-            int key;
-            if (d == 0) {
-                key = score;
-            } else {
-                if (score <= 0) continue;
-                key = m == hintMove ? HINT_KEY : score - ROOT_HINT_OFFSET;
-            }
-            insertRoot(list, key, m);
-        }
-        bestMove = list.move[0];
-
-        int count = 0;
-        while (count < ROOT_WIDTH && (d == 0 ? list.key[count] >= 0 : list.key[count] > UNSET_KEY))
-            ++count;
-        if (count == 0) {
+        const IterationEnd end = rootIteration(board, root, d);
+        if (end == IterationEnd::NoCandidate) {
+            sumHelperNodes();
             sendLine("MESSAGE Er...");
             return endWithoutReport(SearchEnd::NoCandidate, fallbackMove(board));
         }
-        if (count == 1) {
-            sendReport(start, d == 0, deepestDone + 1, reportedSelDepth, evaluation, bestMove);
-            return bestMove;
+        if (end == IterationEnd::SingleCandidate) {
+            sumHelperNodes();
+            sendReport(start, d == 0, root.deepestDone + 1, root.reportedSelDepth, root.evaluation,
+                       root.bestMove);
+            return root.bestMove;
         }
-
-        int alpha = -SEARCH_INFINITY;
-        int tableValue = NO_MOVE_VALUE;
-        bool raised = false;
-        const double budget = NODE_BUDGETS[std::min(d / 2, NODE_BUDGET_ENTRIES - 1)] / count;
-        for (int k = 0; k < count; ++k) {
-            const int m = list.move[k];
-            const uint64_t key = ZobristKeys[plane][m];
-            positionKey ^= key;
-            ++plyCount;
-            selDepth = std::max(selDepth, plyCount);
-            int v;
-            if (raised) {
-                v = -alphaBeta(board, m, ROOT_WIDTH, d, -alpha - 1, -alpha, 1, 0, budget);
-                if (alpha < v && v < SEARCH_INFINITY)
-                    v = -alphaBeta(board, m, ROOT_WIDTH, d, -SEARCH_INFINITY, -alpha, 1, 0, budget);
-            } else {
-                v = -alphaBeta(board, m, ROOT_WIDTH, d, -SEARCH_INFINITY, -alpha, 1, 0, budget);
-            }
-            --plyCount;
-            positionKey ^= key;
-            if (searchStopped) break;
-            tableValue = std::max(tableValue, v);
-            if (v > alpha) {
-                alpha = v;
-                evaluation = v;
-                bestMove = m;
-                kind = EXACT;
-                raised = true;
-            }
-            if (v >= WIN_VALUE) break;
-        }
-        storeEntry(d + 1, tableValue, kind, static_cast<int16_t>(bestMove));
-        if (searchStopped) break;
-
-        deepestDone = std::max(deepestDone, d);
-        reportedSelDepth = std::max(reportedSelDepth, selDepth);
-        if (evaluation >= WIN_VALUE || evaluation <= -WIN_VALUE ||
-            softTimeUp.load(std::memory_order_relaxed))
-            break;
+        if (end == IterationEnd::Stopped) break;
+        if (decisiveValue(root.evaluation) || softTimeUp.load(std::memory_order_relaxed)) break;
     }
 
-    sendReport(start, false, deepestDone + 1, reportedSelDepth, evaluation, bestMove);
-    return bestMove;
+    const RootSearch& answer = answeringThread(root);
+    sendReport(start, false, answer.deepestDone + 1, answer.reportedSelDepth, answer.evaluation,
+               answer.bestMove);
+    return answer.bestMove;
 }

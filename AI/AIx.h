@@ -3,6 +3,7 @@
 // by the move request; owns the deepening limit and the last search's report.
 #pragma once
 #include "AI/board.h"
+#include "AI/searchThreads.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -39,5 +40,17 @@ constexpr int REPORT_LINE_CAPACITY = 160;
 void formatReportLine(char* out, size_t size, int nodes, int64_t elapsedMs, bool singleAtDepthZero,
                       int depthFrom, int depthTo, int evaluation);
 
-// Returns a window move number; leaves the Board unchanged.
+// Returns a window move number; leaves the Board unchanged. With
+// searchThreads above 1 the helpers search beside the calling thread.
 int chooseMove(Board& board);
+
+// How one root iteration ended.
+enum class IterationEnd { Completed, Stopped, NoCandidate, SingleCandidate };
+
+// One iteration of the deepening at nominal depth d on the calling thread's
+// search state: the root probe, the root list and the search of its moves.
+// Updates root (bestMove always; the figures of a completed iteration).
+IterationEnd rootIteration(Board& board, RootSearch& root, int d);
+
+// Whether a root evaluation ends the deepening.
+bool decisiveValue(int evaluation);

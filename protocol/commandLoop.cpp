@@ -6,6 +6,7 @@
 #include "protocol/reply.h"
 #include "protocol/settings.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -153,6 +154,8 @@ void doInfo(std::string_view line) {
         }
     } else if (key == "static") {
         staticWindow = value % 2; // C++ keeps the sign of value
+    } else if (key == "thread_num") {
+        searchThreads = std::clamp(value, 1, MAX_SEARCH_THREADS);
     }
     // max_memory, game_type, evaluate, folder and unknown keys change nothing.
 }

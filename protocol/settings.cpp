@@ -8,6 +8,7 @@ int boardSize = 0;
 int timeoutTurn = INITIAL_TIMEOUT_TURN;
 int matchTimeLeft = INITIAL_MATCH_TIME;
 int staticWindow = INITIAL_STATIC_WINDOW;
+int searchThreads = INITIAL_SEARCH_THREADS;
 thread_local bool exactFive = false;
 thread_local bool renjuRule = false;
 

@@ -12,6 +12,8 @@ constexpr int MAX_BOARD_SIZE = 20;
 constexpr int INITIAL_TIMEOUT_TURN = 30000000;
 constexpr int INITIAL_MATCH_TIME = 30000000;
 constexpr int INITIAL_STATIC_WINDOW = 1;
+constexpr int INITIAL_SEARCH_THREADS = 1;
+constexpr int MAX_SEARCH_THREADS = 64; // INFO thread_num is clamped to 1..MAX_SEARCH_THREADS
 
 // Moves in play order; even indices are the first player's (+1), odd the second's (-1).
 // Every stored cell lies on the current board and no cell is stored twice.
@@ -25,6 +27,9 @@ extern int boardSize;     // 0 until the first accepted START or RECTSTART
 extern int timeoutTurn;   // milliseconds
 extern int matchTimeLeft; // milliseconds; INFO timeout_match and time_left share it
 extern int staticWindow;  // non-zero: the search window is the whole board
+// Threads of each search from the next one on (INFO thread_num); kept across
+// START and by resetSettings, like the table the threads share.
+extern int searchThreads;
 // The rule flags, like the search window, are per thread: the command loop sets
 // the main thread's, and every search thread takes a copy when a search starts.
 extern thread_local bool exactFive; // only exactly five wins, for both colours

@@ -236,7 +236,7 @@ struct PlainDriver {
         int evaluation = -SEARCH_INFINITY, deepest = 0, reportedSel = 0, best = -1;
         plyCount = selDepth = 0;
         for (int d = 0; d <= lastNominalDepth; d += 2) {
-            const TTEntry& root = TranspositionTable[keyLo(positionKey) & TT_INDEX_MASK];
+            const TTEntry root = loadSlot(TranspositionTable[keyLo(positionKey) & TT_INDEX_MASK]);
             const bool match = root.keyLo == keyLo(positionKey) && root.keyHi == keyHi(positionKey);
             const int hint = match ? root.bestMove : -1;
             uint8_t kind = UPPER_BOUND;

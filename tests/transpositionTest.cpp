@@ -45,9 +45,8 @@ class TranspositionTest : public ::testing::Test {
 // The slot of `key` as the search sees it.
 bool slotIsZero(uint64_t key) {
     positionKey = key;
-    const TTEntry& e = currentSlot();
-    static const TTEntry zero{};
-    return std::memcmp(&e, &zero, sizeof(TTEntry)) == 0;
+    const TTSlot& s = currentSlot();
+    return s.check == 0 && s.data == 0;
 }
 
 } // namespace
@@ -136,7 +135,7 @@ TEST_F(TranspositionTest, StoreKeepsOnlyStrictlyDeeperEntriesInUse) {
         newSearchTables();
         storeAt(KEY_A, c.firstDepth, 11, LOWER_BOUND, 3);
         storeAt(c.secondKey, c.secondDepth, 22, EXACT, 4);
-        const TTEntry& e = TranspositionTable[keyLo(KEY_A) & TT_INDEX_MASK];
+        const TTEntry e = loadSlot(TranspositionTable[keyLo(KEY_A) & TT_INDEX_MASK]);
         const uint64_t expectedKey = c.replaced ? c.secondKey : KEY_A;
         EXPECT_EQ(e.keyLo, keyLo(expectedKey)) << c.what;
         EXPECT_EQ(e.keyHi, keyHi(expectedKey)) << c.what;
@@ -163,8 +162,8 @@ TEST_F(TranspositionTest, NewSearchTablesEmptiesEverySlotUsed) {
     storeAt(KEY_A, 5, 1, EXACT, 2);
     storeAt(KEY_B, -4, 1, UPPER_BOUND, 2);
     positionKey = makeKey(0x5u, 0x123456u);
-    TTEntry& root = currentSlot();
-    root = TTEntry{keyLo(positionKey), keyHi(positionKey), 9, EXACT, encodeDepth(15), 7};
+    writeSlot(currentSlot(),
+              TTEntry{keyLo(positionKey), keyHi(positionKey), 9, EXACT, encodeDepth(15), 7});
     newSearchTables();
     for (uint64_t key : {KEY_A, KEY_B, positionKey}) {
         EXPECT_TRUE(slotIsZero(key));
@@ -227,7 +226,7 @@ TEST_F(TranspositionTest, RootHintAndRootStore) {
     EXPECT_EQ(probeRootHint(), -1);
     // A slot read through currentSlot shows the same entry.
     positionKey = KEY_A;
-    const TTEntry& e = currentSlot();
+    const TTEntry e = loadSlot(currentSlot());
     EXPECT_EQ(e.value, 60);
     EXPECT_EQ(decodeDepth(e.depth), 3);
 }
@@ -329,9 +328,11 @@ TEST_F(TranspositionTest, BehavesAsATableZeroedAtEverySearch) {
             if (op < 30) {
                 storeEntry(depth, value, kind, move);
             } else {
-                TTEntry& e = currentSlot();
+                TTSlot& s = currentSlot();
+                const TTEntry e = loadSlot(s);
                 if (!(e.kind != KIND_UNUSED && e.depth > encodeDepth(depth)))
-                    e = TTEntry{keyLo(key), keyHi(key), value, kind, encodeDepth(depth), move};
+                    writeSlot(
+                        s, TTEntry{keyLo(key), keyHi(key), value, kind, encodeDepth(depth), move});
             }
             plain.store(key, depth, value, kind, move);
         } else {
@@ -343,10 +344,11 @@ TEST_F(TranspositionTest, BehavesAsATableZeroedAtEverySearch) {
             ASSERT_EQ(probeRootHint(), plain.probe(key, 100, 0, 0).hint) << step;
         }
         const TTEntry slot = plain.slot(key);
-        ASSERT_EQ(std::memcmp(&TranspositionTable[keyLo(key) & TT_INDEX_MASK], &slot, sizeof slot),
-                  0)
-            << step;
+        const TTEntry stored = loadSlot(TranspositionTable[keyLo(key) & TT_INDEX_MASK]);
+        ASSERT_EQ(std::memcmp(&stored, &slot, sizeof slot), 0) << step;
     }
-    for (const auto& [index, entry] : plain.written)
-        ASSERT_EQ(std::memcmp(&TranspositionTable[index], &entry, sizeof entry), 0) << index;
+    for (const auto& [index, entry] : plain.written) {
+        const TTEntry stored = loadSlot(TranspositionTable[index]);
+        ASSERT_EQ(std::memcmp(&stored, &entry, sizeof entry), 0) << index;
+    }
 }

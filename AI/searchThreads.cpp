@@ -1,0 +1,142 @@
+#include "AI/searchThreads.h"
+
+#include "AI/AIx.h"
+#include "AI/alphaBeta.h"
+#include "AI/candidates.h"
+#include "AI/patterns/evaluation.h"
+#include "AI/transposition.h"
+#include "protocol/settings.h"
+#include "protocol/watchdog.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+constexpr int MAX_HELPERS = MAX_SEARCH_THREADS - 1;
+
+// What every helper of one search starts from: the main thread's position,
+// window, rules, root key and root state before its first iteration.
+struct HelperJob {
+    Board board;
+    SearchWindow window;
+    bool exactFive;
+    bool renjuRule;
+    uint64_t key;
+    RootSearch root;
+};
+
+// Made once, with the first helper, and never destroyed: the helpers wait on
+// it for the rest of the process.
+struct Pool {
+    std::mutex mutex;
+    std::condition_variable wake; // a new search for the helpers
+    std::condition_variable done; // the last running helper has returned
+    int threads = 0;              // helpers started so far, numbered 1..threads
+    int generation = 0;           // counts the searches handed out
+    int active = 0;               // helpers 1..active take part in the current search
+    int running = 0;              // of those, the ones still searching
+    bool searching = false;       // a search was handed out and not yet finished
+    HelperJob job;
+    HelperResult results[MAX_HELPERS];
+};
+Pool* pool = nullptr;
+
+// Helpers differ from the main thread in where their deepening starts and in
+// the order of their root moves. Every second helper skips the first
+// iteration, so the threads spread over two depths; helper h searches its root
+// list from entry h on (wrapping round), so that the threads of one iteration
+// begin on different root moves and each finds in the table what the others
+// have searched. Measured with 4 threads to depth 8 and 10 on the bench
+// positions, the two together took the least time to complete the depth.
+int firstDepth(int helper) {
+    return helper % 2 == 1 ? 2 : 0;
+}
+
+void helperSearch(int helper) {
+    const HelperJob& job = pool->job;
+    Board board = job.board;
+    searchWindow = job.window;
+    exactFive = job.exactFive;
+    renjuRule = job.renjuRule;
+    clearCandidateTables();
+    clearEvaluationCaches();
+    nodeCount = 0;
+    plyCount = 0;
+    selDepth = 0;
+    searchStopped = false;
+    widthScaleNum = 1;
+    widthScaleDen = 1;
+    positionKey = job.key;
+
+    RootSearch root = job.root;
+    root.rotation = helper;
+    for (int d = firstDepth(helper); d <= lastNominalDepth; d += 2) {
+        if (rootIteration(board, root, d) != IterationEnd::Completed) break;
+        if (decisiveValue(root.evaluation) || d + 2 > lastNominalDepth) {
+            stopAllThreads();
+            break;
+        }
+        if (softTimeUp.load(std::memory_order_relaxed)) break;
+    }
+    searchStopped = false;
+    pool->results[helper - 1] = HelperResult{root, nodeCount};
+}
+
+void helperLoop(int helper) {
+    int seen = 0;
+    std::unique_lock lock(pool->mutex);
+    for (;;) {
+        pool->wake.wait(lock, [&] { return pool->generation != seen; });
+        seen = pool->generation;
+        if (helper > pool->active) continue;
+        lock.unlock();
+        helperSearch(helper);
+        lock.lock();
+        if (--pool->running == 0) pool->done.notify_all();
+    }
+}
+
+} // namespace
+
+void startHelpers(const Board& board, const RootSearch& root, int helpers) {
+    if (helpers > MAX_HELPERS) helpers = MAX_HELPERS;
+    if (pool == nullptr) pool = new Pool;
+    std::unique_lock lock(pool->mutex);
+    while (pool->threads < helpers) {
+        try {
+            std::thread(helperLoop, pool->threads + 1).detach();
+        } catch (const std::system_error&) {
+            break; // search with the helpers there are
+        }
+        ++pool->threads;
+    }
+    helpers = std::min(helpers, pool->threads);
+    if (helpers == 0) return;
+    pool->job = HelperJob{board, searchWindow, exactFive, renjuRule, positionKey, root};
+    pool->active = helpers;
+    pool->running = helpers;
+    pool->searching = true;
+    ++pool->generation;
+    pool->wake.notify_all();
+}
+
+void stopAllThreads() {
+    int running = SEARCH_RUNNING;
+    searchState.compare_exchange_strong(running, SEARCH_RETURNED);
+}
+
+int finishHelpers(const HelperResult*& results) {
+    results = nullptr;
+    if (pool == nullptr) return 0;
+    std::unique_lock lock(pool->mutex);
+    if (!pool->searching) return 0;
+    stopAllThreads();
+    pool->done.wait(lock, [] { return pool->running == 0; });
+    pool->searching = false;
+    results = pool->results;
+    return pool->active;
+}

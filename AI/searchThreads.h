@@ -1,0 +1,44 @@
+// The helper threads of a multi-threaded search: a pool started when a search
+// first asks for them and kept for the process, each helper searching the
+// driver's position with its own thread-local search state and the shared
+// table. Called by the driver; owns the pool and the helpers' results.
+#pragma once
+#include "AI/board.h"
+
+#include <cstdint>
+
+// The driver's root iterations, as every search thread runs them.
+struct RootSearch {
+    int colour;
+    int cellCount;
+    bool oppThreat;
+    // When not null, the opponent-threat filter's answers computed once for
+    // the whole search (1: a move after which the opponent has no forced win).
+    const uint8_t* allowed;
+    int evaluation;       // of the best move so far
+    int bestMove;         // window move number
+    int deepestDone;      // for the report line: 0 until an iteration completes
+    int reportedSelDepth; // selDepth as of the last completed iteration
+    int completed;        // deepest nominal depth completed, -1 none
+    int rotation;         // the root list is searched from its entry rotation % n on; 0 main
+};
+
+// What a helper leaves when its search ends.
+struct HelperResult {
+    RootSearch root;
+    int nodes;
+};
+
+// Starts `helpers` helper threads (at most MAX_SEARCH_THREADS - 1) on the
+// Board with the calling thread's window, rules and positionKey. The
+// transposition table and the keys must be ready: the helpers probe at once.
+void startHelpers(const Board& board, const RootSearch& root, int helpers);
+
+// Stops the helpers (as a finished search stops the watchdog: searchState
+// leaves SEARCH_RUNNING), waits until every one has returned, and gives their
+// results; returns their number. Does nothing without running helpers.
+int finishHelpers(const HelperResult*& results);
+
+// Whether a helper's deepening should stop every thread: it completed the
+// last depth, or found a decisive value. Called from helpers.
+void stopAllThreads();
