@@ -74,8 +74,8 @@ bool opponentHasNoWinAfter(Board& board, int colour, int bi, int cellCount) {
 const HelperResult* helperResults = nullptr;
 int helperCount = 0;
 
-void sumHelperNodes() {
-    helperCount = finishHelpers(helperResults);
+void sumHelperNodes(bool stop) {
+    helperCount = finishHelpers(helperResults, stop);
     int64_t nodes = nodeCount;
     for (int h = 0; h < helperCount; ++h) nodes += helperResults[h].nodes;
     nodeCount = static_cast<int>(std::min<int64_t>(nodes, INT32_MAX));
@@ -84,9 +84,11 @@ void sumHelperNodes() {
 // The answer of a search: the best move of the deepest iteration that some
 // thread completed. A helper answers only when it completed a deeper one than
 // the main thread, whose best move of an unfinished iteration is at least as
-// informed as any answer of the same completed depth.
-const RootSearch& answeringThread(const RootSearch& main) {
-    sumHelperNodes();
+// informed as any answer of the same completed depth. When the main thread
+// ended at the soft limit, the helpers' iterations under way run on (up to
+// the budget): a deeper one that completes gives the answer.
+const RootSearch& answeringThread(const RootSearch& main, bool softLimit) {
+    sumHelperNodes(!softLimit);
     const RootSearch* answer = &main;
     for (int h = 0; h < helperCount; ++h)
         if (helperResults[h].root.completed > answer->completed) answer = &helperResults[h].root;
@@ -243,24 +245,27 @@ int chooseMove(Board& board) {
         startHelpers(board, root, helpers);
     }
 
+    bool softLimit = false;
     for (int d = 0; d <= lastNominalDepth; d += 2) {
         const IterationEnd end = rootIteration(board, root, d);
         if (end == IterationEnd::NoCandidate) {
-            sumHelperNodes();
+            sumHelperNodes(true);
             sendLine("MESSAGE Er...");
             return endWithoutReport(SearchEnd::NoCandidate, fallbackMove(board));
         }
         if (end == IterationEnd::SingleCandidate) {
-            sumHelperNodes();
+            sumHelperNodes(true);
             sendReport(start, d == 0, root.deepestDone + 1, root.reportedSelDepth, root.evaluation,
                        root.bestMove);
             return root.bestMove;
         }
         if (end == IterationEnd::Stopped) break;
-        if (decisiveValue(root.evaluation) || softTimeUp.load(std::memory_order_relaxed)) break;
+        if (decisiveValue(root.evaluation)) break;
+        softLimit = softTimeUp.load(std::memory_order_relaxed);
+        if (softLimit) break;
     }
 
-    const RootSearch& answer = answeringThread(root);
+    const RootSearch& answer = answeringThread(root, softLimit);
     sendReport(start, false, answer.deepestDone + 1, answer.reportedSelDepth, answer.evaluation,
                answer.bestMove);
     return answer.bestMove;

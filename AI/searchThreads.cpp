@@ -129,13 +129,14 @@ void stopAllThreads() {
     searchState.compare_exchange_strong(running, SEARCH_RETURNED);
 }
 
-int finishHelpers(const HelperResult*& results) {
+int finishHelpers(const HelperResult*& results, bool stop) {
     results = nullptr;
     if (pool == nullptr) return 0;
     std::unique_lock lock(pool->mutex);
     if (!pool->searching) return 0;
-    stopAllThreads();
+    if (stop) stopAllThreads();
     pool->done.wait(lock, [] { return pool->running == 0; });
+    stopAllThreads(); // the requester finds the search returned, as after one thread
     pool->searching = false;
     results = pool->results;
     return pool->active;

@@ -34,10 +34,12 @@ struct HelperResult {
 // transposition table and the keys must be ready: the helpers probe at once.
 void startHelpers(const Board& board, const RootSearch& root, int helpers);
 
-// Stops the helpers (as a finished search stops the watchdog: searchState
-// leaves SEARCH_RUNNING), waits until every one has returned, and gives their
-// results; returns their number. Does nothing without running helpers.
-int finishHelpers(const HelperResult*& results);
+// Waits until every helper has returned and gives their results; returns
+// their number (0 without running helpers). With stop, the helpers are
+// stopped first (as a finished search stops the watchdog: searchState leaves
+// SEARCH_RUNNING); without, each runs on to the end of its iteration under way
+// (they start no new one once softTimeUp is set) or to the budget.
+int finishHelpers(const HelperResult*& results, bool stop);
 
 // Whether a helper's deepening should stop every thread: it completed the
 // last depth, or found a decisive value. Called from helpers.

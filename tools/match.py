@@ -4,9 +4,11 @@
 Each game starts two engine processes and drives them as a tournament manager
 does: START, INFO timeout_turn, rule and thread_num, the opening stones by
 BOARD to the first player to move, then TURN after TURN, and END to both.
-Openings are short random positions near the centre drawn from --seed (an
-opening file in letter-number notation may be given instead); each opening is
-played twice with the colours swapped, so a colour's advantage cancels out.
+Openings are short random positions near the centre drawn from --seed, kept
+with --balance B only when a one-thread search finds the side to move within
++-B (an opening file in letter-number notation may be given instead); each
+opening is played twice with the colours swapped, so a colour's advantage
+cancels out.
 
 A game ends with a five by its rule (a Renju overline of black loses), a full
 board or the move limit (a draw). An engine that answers late (beyond the
@@ -18,6 +20,7 @@ The last line is "A: W wins, L losses, D draws of N games, score S%".
 
 import argparse
 import os
+import re
 import random
 import sys
 import threading
@@ -38,6 +41,55 @@ def randomOpening(rng, size, count):
         if cell not in stones:
             stones.append(cell)
     return stones
+
+
+def openingEvaluation(path, args, stones):
+    """The evaluation of an opening for the side to move, by a one-thread search of
+    --balance-turn ms; None for a forced win found at once or a failed engine."""
+    engine = Engine(path, "judge")
+    try:
+        engine.readLine(time.monotonic() + 10)
+        engine.send(f"START {args.size}")
+        engine.expect("OK", time.monotonic() + 10)
+        engine.send(f"INFO timeout_turn {args.balance_turn}")
+        engine.send(f"INFO rule {args.rule}")
+        engine.send("BOARD")
+        own = 1 if len(stones) % 2 == 0 else 2  # 1: the first player's stones
+        for k, (x, y) in enumerate(stones):
+            engine.send(f"{x},{y},{1 if (1 if k % 2 == 0 else 2) == own else 2}")
+        engine.send("DONE")
+        deadline = time.monotonic() + args.balance_turn / 1000 + 10
+        value = None
+        while True:
+            _, text = engine.readLine(deadline)
+            found = re.search(r"Evaluation=(-?[0-9]+)", text)
+            if found:
+                value = int(found.group(1))
+            if MOVE_LINE.match(text):
+                return value
+    except GameFailure:
+        return None
+    finally:
+        try:
+            engine.send("END")
+        except GameFailure:
+            pass
+        engine.kill()
+
+
+def balancedOpenings(rng, args, count):
+    """Random openings whose side to move the engine finds neither ahead nor behind by
+    more than --balance; judged --jobs at a time."""
+    path = args.engine_b or args.engine
+    kept = []
+    while len(kept) < count:
+        batch = [randomOpening(rng, args.size, args.stones) for _ in range(2 * args.jobs)]
+        with ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+            values = list(pool.map(lambda o: openingEvaluation(path, args, o), batch))
+        for opening, value in zip(batch, values):
+            if value is not None and abs(value) <= args.balance and len(kept) < count:
+                kept.append(opening)
+    return kept
 
 
 def parseOpening(text):
@@ -147,6 +199,10 @@ def main():
     parser.add_argument("--size", type=int, default=15)
     parser.add_argument("--stones", type=int, default=4, help="stones of a random opening")
     parser.add_argument("--openings", help="file of openings in letter-number notation")
+    parser.add_argument("--balance", type=int, default=-1,
+                        help="keep random openings evaluated within +-this (-1: keep all)")
+    parser.add_argument("--balance-turn", type=int, default=500,
+                        help="timeout_turn of the search that judges an opening, ms")
     parser.add_argument("--move-limit", type=int, default=0)
     parser.add_argument("--tolerance", type=float, default=300.0,
                         help="ms allowed beyond the budget for a reply")
@@ -158,6 +214,8 @@ def main():
         with open(args.openings) as f:
             lines = [parseOpening(line.strip()) for line in f if line.strip()]
         openings = [lines[k % len(lines)] for k in range(pairs)]
+    elif args.balance >= 0:
+        openings = balancedOpenings(rng, args, pairs)
     else:
         openings = [randomOpening(rng, args.size, args.stones) for _ in range(pairs)]
 
