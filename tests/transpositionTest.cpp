@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <random>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -351,4 +353,66 @@ TEST_F(TranspositionTest, BehavesAsATableZeroedAtEverySearch) {
         const TTEntry stored = loadSlot(TranspositionTable[index]);
         ASSERT_EQ(std::memcmp(&stored, &entry, sizeof entry), 0) << index;
     }
+}
+
+// A slot read while two threads write it may hold the check word of one entry
+// and the data of another; such a slot is no entry of either position.
+TEST_F(TranspositionTest, TornSlotIsNeverAHit) {
+    const TTEntry entries[2] = {
+        {keyLo(KEY_A), keyHi(KEY_A), 111, EXACT, encodeDepth(4), 5},
+        {keyLo(KEY_SAME_SLOT), keyHi(KEY_SAME_SLOT), -222, LOWER_BOUND, encodeDepth(9), 7},
+    };
+    TTSlot written[2];
+    for (int k = 0; k < 2; ++k) writeSlot(written[k], entries[k]);
+    for (int k = 0; k < 2; ++k) {
+        positionKey = KEY_A;
+        TTSlot& slot = currentSlot();
+        slot = TTSlot{written[k].check, written[1 - k].data};
+        for (uint64_t key : {KEY_A, KEY_SAME_SLOT}) {
+            for (int depth : {0, 4, 9, 12}) {
+                const ProbeResult r = probeAt(key, depth, -1000, 1000);
+                EXPECT_EQ(r.value, TT_NO_VALUE) << k << " " << depth;
+                EXPECT_EQ(r.hint, -1) << k << " " << depth;
+            }
+            positionKey = key;
+            EXPECT_EQ(probeRootHint(), -1);
+        }
+    }
+}
+
+// Two threads write entries of two positions into one slot while a third
+// probes both: every hit carries the value of the position probed.
+TEST_F(TranspositionTest, ConcurrentWritesOfOneSlotGiveOnlyWholeEntries) {
+    constexpr int ROUNDS = 2000000;
+    struct Writer {
+        uint64_t key;
+        int value;
+        int16_t move;
+    };
+    const Writer writers[2] = {{KEY_A, 111, 5}, {KEY_SAME_SLOT, -222, 7}};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (const Writer& w : writers) {
+        threads.emplace_back([&go, w] {
+            while (!go.load()) {
+            }
+            positionKey = w.key;
+            for (int k = 0; k < ROUNDS; ++k) storeEntry(k % 2, w.value + k % 2, EXACT, w.move);
+        });
+    }
+    int wrong = 0, hits = 0;
+    go.store(true);
+    for (int k = 0; k < ROUNDS; ++k) {
+        const Writer& w = writers[k % 2];
+        positionKey = w.key;
+        const ProbeResult r = probeEntry(0, -1000, 1000);
+        if (r.value != TT_NO_VALUE) {
+            ++hits;
+            wrong += r.value != w.value && r.value != w.value + 1;
+        } else {
+            wrong += r.hint != -1 && r.hint != w.move;
+        }
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(wrong, 0) << hits << " hits";
 }
