@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# ThreadSanitizer over the tests that run the watchdog thread beside the search:
-# the watchdog itself, the move request's handshake, the in-process command loop,
-# the protocol tests, whose engine process is built with the same sanitizer, and
-# twenty self-play games of that engine.
+# ThreadSanitizer over the tests that run threads beside the search: the
+# watchdog itself, the move request's handshake, the in-process command loop,
+# the threaded searches and the table's concurrent slots, the protocol tests,
+# whose engine process is built with the same sanitizer, twenty self-play games
+# of that engine and eight more with four search threads each.
 # Usage: tools/tsan.sh [build-dir]   (default build-tsan)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build-tsan}
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLIX_BENCH=OFF \
   -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
@@ -22,11 +23,13 @@ mkdir -p "$reports"
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 log_path=$reports/report"
 
 status=0
-"$build/tests/vorlix-tests" --gtest_filter='Watchdog.*:MoveRequest.*:CommandLoop.*' \
+"$build/tests/vorlix-tests" --gtest_filter='Watchdog.*:MoveRequest.*:CommandLoop.*:ThreadedDriver.*:SearchThreads.*:TranspositionTest.Concurrent*' \
   || status=1
 "$build/tests/vorlix-protocol-tests" || status=1
 python3 tools/soak.py --games 20 --jobs 4 --seed 9 --tolerance 1000 --first-slack 3000 --quiet \
   --engine "$build/pbrain-vorlix" || status=1
+python3 tools/soak.py --games 8 --jobs 2 --seed 10 --threads 4 --tolerance 1000 --first-slack 3000 \
+  --quiet --engine "$build/pbrain-vorlix" || status=1
 
 if compgen -G "$reports/report*" >/dev/null; then
   cat "$reports"/report*
