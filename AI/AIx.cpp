@@ -74,8 +74,8 @@ bool opponentHasNoWinAfter(Board& board, int colour, int bi, int cellCount) {
 const HelperResult* helperResults = nullptr;
 int helperCount = 0;
 
-void sumHelperNodes(bool stop) {
-    helperCount = finishHelpers(helperResults, stop);
+void sumHelperNodes(int keepDeeperThan) {
+    helperCount = finishHelpers(helperResults, keepDeeperThan);
     int64_t nodes = nodeCount;
     for (int h = 0; h < helperCount; ++h) nodes += helperResults[h].nodes;
     nodeCount = static_cast<int>(std::min<int64_t>(nodes, INT32_MAX));
@@ -85,10 +85,10 @@ void sumHelperNodes(bool stop) {
 // thread completed. A helper answers only when it completed a deeper one than
 // the main thread, whose best move of an unfinished iteration is at least as
 // informed as any answer of the same completed depth. When the main thread
-// ended at the soft limit, the helpers' iterations under way run on (up to
-// the budget): a deeper one that completes gives the answer.
+// ended at the soft limit, the helpers' iterations under way that are deeper
+// than its own run on (up to the budget): one that completes gives the answer.
 const RootSearch& answeringThread(const RootSearch& main, bool softLimit) {
-    sumHelperNodes(!softLimit);
+    sumHelperNodes(softLimit ? main.completed : INT_MAX);
     const RootSearch* answer = &main;
     for (int h = 0; h < helperCount; ++h)
         if (helperResults[h].root.completed > answer->completed) answer = &helperResults[h].root;
@@ -249,12 +249,12 @@ int chooseMove(Board& board) {
     for (int d = 0; d <= lastNominalDepth; d += 2) {
         const IterationEnd end = rootIteration(board, root, d);
         if (end == IterationEnd::NoCandidate) {
-            sumHelperNodes(true);
+            sumHelperNodes(INT_MAX);
             sendLine("MESSAGE Er...");
             return endWithoutReport(SearchEnd::NoCandidate, fallbackMove(board));
         }
         if (end == IterationEnd::SingleCandidate) {
-            sumHelperNodes(true);
+            sumHelperNodes(INT_MAX);
             sendReport(start, d == 0, root.deepestDone + 1, root.reportedSelDepth, root.evaluation,
                        root.bestMove);
             return root.bestMove;

@@ -9,6 +9,8 @@
 #include "protocol/watchdog.h"
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -42,6 +44,9 @@ struct Pool {
     bool searching = false;       // a search was handed out and not yet finished
     HelperJob job;
     HelperResult results[MAX_HELPERS];
+    // The nominal depth of each helper's iteration under way, -1 between
+    // iterations; read by the main thread when it has ended its own.
+    std::atomic<int> depths[MAX_HELPERS];
 };
 Pool* pool = nullptr;
 
@@ -74,8 +79,12 @@ void helperSearch(int helper) {
 
     RootSearch root = job.root;
     root.rotation = helper;
+    std::atomic<int>& depth = pool->depths[helper - 1];
     for (int d = firstDepth(helper); d <= lastNominalDepth; d += 2) {
-        if (rootIteration(board, root, d) != IterationEnd::Completed) break;
+        depth.store(d, std::memory_order_relaxed);
+        const IterationEnd end = rootIteration(board, root, d);
+        depth.store(-1, std::memory_order_relaxed);
+        if (end != IterationEnd::Completed) break;
         if (decisiveValue(root.evaluation) || d + 2 > lastNominalDepth) {
             stopAllThreads();
             break;
@@ -117,6 +126,7 @@ void startHelpers(const Board& board, const RootSearch& root, int helpers) {
     helpers = std::min(helpers, pool->threads);
     if (helpers == 0) return;
     pool->job = HelperJob{board, searchWindow, exactFive, renjuRule, positionKey, root};
+    for (int h = 0; h < helpers; ++h) pool->depths[h].store(-1, std::memory_order_relaxed);
     pool->active = helpers;
     pool->running = helpers;
     pool->searching = true;
@@ -129,12 +139,15 @@ void stopAllThreads() {
     searchState.compare_exchange_strong(running, SEARCH_RETURNED);
 }
 
-int finishHelpers(const HelperResult*& results, bool stop) {
+int finishHelpers(const HelperResult*& results, int keepDeeperThan) {
     results = nullptr;
     if (pool == nullptr) return 0;
     std::unique_lock lock(pool->mutex);
     if (!pool->searching) return 0;
-    if (stop) stopAllThreads();
+    int deepest = -1;
+    for (int h = 0; h < pool->active; ++h)
+        deepest = std::max(deepest, pool->depths[h].load(std::memory_order_relaxed));
+    if (deepest <= keepDeeperThan) stopAllThreads();
     pool->done.wait(lock, [] { return pool->running == 0; });
     stopAllThreads(); // the requester finds the search returned, as after one thread
     pool->searching = false;

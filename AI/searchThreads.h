@@ -35,11 +35,12 @@ struct HelperResult {
 void startHelpers(const Board& board, const RootSearch& root, int helpers);
 
 // Waits until every helper has returned and gives their results; returns
-// their number (0 without running helpers). With stop, the helpers are
-// stopped first (as a finished search stops the watchdog: searchState leaves
-// SEARCH_RUNNING); without, each runs on to the end of its iteration under way
-// (they start no new one once softTimeUp is set) or to the budget.
-int finishHelpers(const HelperResult*& results, bool stop);
+// their number (0 without running helpers). Helpers whose iteration under way
+// is deeper than keepDeeperThan run on to its end (they start no new one once
+// softTimeUp is set) or to the budget; when there is none, the helpers are
+// stopped at once, as a finished search stops the watchdog (searchState
+// leaves SEARCH_RUNNING).
+int finishHelpers(const HelperResult*& results, int keepDeeperThan);
 
 // Whether a helper's deepening should stop every thread: it completed the
 // last depth, or found a decisive value. Called from helpers.
