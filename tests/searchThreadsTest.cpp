@@ -10,12 +10,25 @@
 #include "searchFixture.h"
 
 #include <cstdio>
-#include <regex>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
-const std::regex REPORT("MESSAGE Nodes=([0-9]+), Time=(-?[0-9]+)ms, speed=([0-9]+), "
-                        "depth=([0-9]+)-([0-9]+), Evaluation=(-?[0-9]+)");
+// The figures of a report line; false for any other line.
+struct Report {
+    long long nodes;
+    int depthFrom, depthTo, evaluation;
+};
+bool readReport(const std::string& line, Report& r) {
+    long long ms = 0, speed = 0;
+    int used = 0;
+    return std::sscanf(line.c_str(),
+                       "MESSAGE Nodes=%lld, Time=%lldms, speed=%lld, depth=%d-%d, Evaluation=%d%n",
+                       &r.nodes, &ms, &speed, &r.depthFrom, &r.depthTo, &r.evaluation,
+                       &used) == 6 &&
+           used == static_cast<int>(line.size());
+}
 
 class ThreadedDriver : public SearchFixture {
   protected:
@@ -79,15 +92,14 @@ TEST_F(ThreadedDriver, LegalAnswersUnderEveryRuleAndSize) {
                              " threads " + std::to_string(threads));
                 ASSERT_FALSE(lines.empty());
                 EXPECT_TRUE(emptyInWindow(move)) << move;
-                std::smatch m;
+                Report r;
                 if (lastSearchReport.end == SearchEnd::Reported && lines.size() == 2 &&
-                    std::regex_match(lines[1], m, REPORT)) {
+                    readReport(lines[1], r) && r.depthFrom > 0) {
                     // Unstopped, the deepening ends at the last depth or a decisive value.
-                    const int depthFrom = std::stoi(m[4]);
-                    EXPECT_TRUE(depthFrom == lastNominalDepth + 1 ||
-                                std::abs(std::stoi(m[6])) >= WIN_VALUE)
+                    EXPECT_TRUE(r.depthFrom == lastNominalDepth + 1 ||
+                                std::abs(r.evaluation) >= WIN_VALUE)
                         << lines[1];
-                    EXPECT_EQ(std::stoll(m[1]), lastSearchReport.nodes);
+                    EXPECT_EQ(r.nodes, lastSearchReport.nodes);
                 }
                 EXPECT_EQ(std::memcmp(&before, &board, sizeof board), 0);
             }
@@ -106,10 +118,10 @@ TEST_F(ThreadedDriver, ReportCountsEveryThreadsNodes) {
     int move;
     const auto lines = choose(4, move);
     ASSERT_EQ(lines.size(), 2u);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(lines[1], m, REPORT)) << lines[1];
-    EXPECT_EQ(m[4], "7"); // the depth of the answer: the last one, completed by some thread
-    EXPECT_EQ(std::stoll(m[1]), lastSearchReport.nodes);
+    Report r;
+    ASSERT_TRUE(readReport(lines[1], r)) << lines[1];
+    EXPECT_EQ(r.depthFrom, 7); // the depth of the answer: the last one, completed by some thread
+    EXPECT_EQ(r.nodes, lastSearchReport.nodes);
     // The helpers' nodes are added: four threads to the same depth, at least
     // the one thread's search's worth between them.
     EXPECT_GT(lastSearchReport.nodes, oneThread);
@@ -121,18 +133,19 @@ TEST_F(ThreadedDriver, StopBeforeTheFirstNodeAnswersTheFirstCandidate) {
                  ".......O......."}));
     searchState.store(WATCHDOG_DONE);
     int oneMove;
-    const auto oneLines = choose(1, oneMove);
+    choose(1, oneMove);
     load(rows15({"", "", "", "", "", "", "......O........", ".......X.......", "........X......",
                  ".......O......."}));
     searchState.store(WATCHDOG_DONE);
     int move;
     const auto lines = choose(8, move);
     ASSERT_EQ(lines.size(), 2u);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(lines[1], m, REPORT)) << lines[1];
-    EXPECT_EQ(m[1], "0");
-    EXPECT_EQ(m[4], "1");
-    EXPECT_EQ(m[6], "-100000000");
+    Report r;
+    ASSERT_TRUE(readReport(lines[1], r)) << lines[1];
+    EXPECT_EQ(r.nodes, 0);
+    EXPECT_EQ(r.depthFrom, 1);
+    EXPECT_EQ(r.depthTo, 0);
+    EXPECT_EQ(r.evaluation, -100000000);
     EXPECT_EQ(move, oneMove);
     EXPECT_FALSE(searchStopped);
 }
@@ -147,7 +160,8 @@ TEST_F(ThreadedDriver, OpponentThreatKeepsOnlyTheDefencesInEveryThread) {
     int move;
     const auto lines = choose(4, move);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_TRUE(std::regex_match(lines[1], REPORT)) << lines[1];
+    Report r;
+    EXPECT_TRUE(readReport(lines[1], r)) << lines[1];
     EXPECT_TRUE(move == cell(4, 7) || move == cell(8, 7)) << move;
 }
 
