@@ -13,12 +13,12 @@
 #include <cstring>
 #include <emmintrin.h>
 
-thread_local int nodeCount = 0;
-thread_local int plyCount = 0;
-thread_local int selDepth = 0;
-thread_local bool searchStopped = false;
-thread_local int widthScaleNum = 1;
-thread_local int widthScaleDen = 1;
+thread_local constinit int nodeCount = 0;
+thread_local constinit int plyCount = 0;
+thread_local constinit int selDepth = 0;
+thread_local constinit bool searchStopped = false;
+thread_local constinit int widthScaleNum = 1;
+thread_local constinit int widthScaleDen = 1;
 
 namespace {
 
@@ -133,7 +133,7 @@ template <class Visit> void visitClassCells(const uint64_t* a, const uint64_t* b
 // scores themselves): a guess of the width-th score, kept from node to node.
 // The node gathers every entry at or above it, and all of them when those
 // are fewer than its width, so the guess changes only the work, never the list.
-thread_local int gatherThreshold = 1;
+thread_local constinit int gatherThreshold = 1;
 constexpr int GATHER_SLACK = 24;                 // entries beyond the width before the guess rises
 constexpr int MAX_GATHER_THRESHOLD = FIVE_SCORE; // every five-scoring cell is gathered
 

@@ -26,12 +26,12 @@ constexpr int EXTENSION_DEPTH = 2;
 constexpr double EXTENSION_BUDGET = 0.5;
 constexpr int TT_WIN_PLY = 4;
 
-extern thread_local int nodeCount;
-extern thread_local int plyCount;
-extern thread_local int selDepth;
-extern thread_local bool searchStopped;
-extern thread_local int widthScaleNum;
-extern thread_local int widthScaleDen;
+extern thread_local constinit int nodeCount;
+extern thread_local constinit int plyCount;
+extern thread_local constinit int selDepth;
+extern thread_local constinit bool searchStopped;
+extern thread_local constinit int widthScaleNum;
+extern thread_local constinit int widthScaleDen;
 
 int alphaBeta(Board& board, int move, int width, int depth, int alpha, int beta, int trackSelDepth,
               int plyParity, double nodeBudget);

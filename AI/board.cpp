@@ -1,3 +1,3 @@
 #include "AI/board.h"
 
-thread_local SearchWindow searchWindow{0, 0, 15};
+thread_local constinit SearchWindow searchWindow{0, 0, 15};

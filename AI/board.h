@@ -19,7 +19,7 @@ struct SearchWindow {
     int side;    // cells along each side, 5..20
 };
 
-extern thread_local SearchWindow searchWindow;
+extern thread_local constinit SearchWindow searchWindow;
 
 inline int boardIndex(int i, int j) {
     return BOARD_STRIDE * i + j;

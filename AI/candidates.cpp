@@ -8,19 +8,19 @@
 #include <cstring>
 #include <emmintrin.h>
 
-thread_local int32_t candidateScores[2][BOARD_CELLS];
-thread_local int32_t candidateClasses[2][BOARD_CELLS];
-thread_local int32_t linePatternCodes[2][BOARD_CELLS][DIRECTIONS];
-thread_local int32_t lastScoredBoard[BOARD_CELLS];
-thread_local int32_t emptyCellScores[2][BOARD_CELLS];
-thread_local uint64_t classCells[2][2][CELL_SET_WORDS];
-thread_local uint64_t lineTermWords[BOARD_CELLS][DIRECTIONS];
+thread_local constinit int32_t candidateScores[2][BOARD_CELLS];
+thread_local constinit int32_t candidateClasses[2][BOARD_CELLS];
+thread_local constinit int32_t linePatternCodes[2][BOARD_CELLS][DIRECTIONS];
+thread_local constinit int32_t lastScoredBoard[BOARD_CELLS];
+thread_local constinit int32_t emptyCellScores[2][BOARD_CELLS];
+thread_local constinit uint64_t classCells[2][2][CELL_SET_WORDS];
+thread_local constinit uint64_t lineTermWords[BOARD_CELLS][DIRECTIONS];
 
 namespace {
 // lastScoredBoard's lines packed for the classifier, laid out for a window of
 // scoredLinesSide cells.
-thread_local PackedLines scoredLines;
-thread_local int scoredLinesSide = 0;
+thread_local constinit PackedLines scoredLines;
+thread_local constinit int scoredLinesSide = 0;
 } // namespace
 
 namespace {

@@ -22,29 +22,29 @@ constexpr int RENJU_FORBIDDEN_ATTACK = -100000;
 constexpr int CANDIDATE_SCORE_SCALE = 5;
 
 // Indexed [plane of colour][Board index].
-extern thread_local int32_t candidateScores[2][BOARD_CELLS];
-extern thread_local int32_t candidateClasses[2][BOARD_CELLS];
+extern thread_local constinit int32_t candidateScores[2][BOARD_CELLS];
+extern thread_local constinit int32_t candidateClasses[2][BOARD_CELLS];
 // Pattern code of a stone of the plane's colour on the cell, per direction;
 // 0 for a direction not classified since the tables were zeroed.
-extern thread_local int32_t linePatternCodes[2][BOARD_CELLS][DIRECTIONS];
+extern thread_local constinit int32_t linePatternCodes[2][BOARD_CELLS][DIRECTIONS];
 // The window's cells as they were at the end of the previous call.
-extern thread_local int32_t lastScoredBoard[BOARD_CELLS];
+extern thread_local constinit int32_t lastScoredBoard[BOARD_CELLS];
 
 // As the Board was at the end of the previous call: the candidate score of
 // each empty cell, 0 for a cell that holds a stone.
-extern thread_local int32_t emptyCellScores[2][BOARD_CELLS];
+extern thread_local constinit int32_t emptyCellScores[2][BOARD_CELLS];
 
 // Bit sets over the Board index: the cells (empty or not) whose class for the
 // plane's colour is CLASS_FOUR, and those whose class is CLASS_OPEN_FOUR or
 // CLASS_FIVE.
 constexpr int CELL_SET_WORDS = (BOARD_CELLS + 63) / 64;
 enum ClassSet { FOUR_CLASS_CELLS = 0, OPEN_FOUR_OR_FIVE_CELLS = 1 };
-extern thread_local uint64_t classCells[2][2][CELL_SET_WORDS]; // [plane][ClassSet][word]
+extern thread_local constinit uint64_t classCells[2][2][CELL_SET_WORDS]; // [plane][ClassSet][word]
 
 // The scoring's own packed form of each cell's codes in linePatternCodes, both
 // planes in one word per direction (0 for codes 0); declared here so that the
 // whole state can be copied.
-extern thread_local uint64_t lineTermWords[BOARD_CELLS][DIRECTIONS];
+extern thread_local constinit uint64_t lineTermWords[BOARD_CELLS][DIRECTIONS];
 
 // Zeroes all four tables and the sets beside them; done with the Board before every move search.
 void clearCandidateTables();

@@ -12,7 +12,7 @@
 
 TTSlot TranspositionTable[TT_SLOTS];
 uint64_t ZobristKeys[2][400];
-thread_local uint64_t positionKey = 0;
+thread_local constinit uint64_t positionKey = 0;
 
 namespace {
 

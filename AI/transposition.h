@@ -103,7 +103,8 @@ constexpr uint32_t TT_LISTED_SLOTS = 1u << 19;
 
 // Plane 0: keys of +1 stones, plane 1: keys of -1 stones, by window move number.
 extern uint64_t ZobristKeys[2][400];
-extern thread_local uint64_t positionKey; // keyLo is the low 32 bits, keyHi the high 32 bits
+extern thread_local constinit uint64_t
+    positionKey; // keyLo is the low 32 bits, keyHi the high 32 bits
 
 inline uint32_t keyLo(uint64_t key) {
     return static_cast<uint32_t>(key);

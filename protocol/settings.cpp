@@ -9,8 +9,8 @@ int timeoutTurn = INITIAL_TIMEOUT_TURN;
 int matchTimeLeft = INITIAL_MATCH_TIME;
 int staticWindow = INITIAL_STATIC_WINDOW;
 int searchThreads = INITIAL_SEARCH_THREADS;
-thread_local bool exactFive = false;
-thread_local bool renjuRule = false;
+thread_local constinit bool exactFive = false;
+thread_local constinit bool renjuRule = false;
 
 namespace {
 // The window's start-up value, taken from its constant initialiser.

@@ -32,8 +32,9 @@ extern int staticWindow;  // non-zero: the search window is the whole board
 extern int searchThreads;
 // The rule flags, like the search window, are per thread: the command loop sets
 // the main thread's, and every search thread takes a copy when a search starts.
-extern thread_local bool exactFive; // only exactly five wins, for both colours
-extern thread_local bool renjuRule; // the first player is bound by the forbidden-move rules
+extern thread_local constinit bool exactFive; // only exactly five wins, for both colours
+extern thread_local constinit bool
+    renjuRule; // the first player is bound by the forbidden-move rules
 
 inline int packCell(int x, int y) {
     return x + CELL_STRIDE * y;

@@ -11,8 +11,8 @@
 #include <emmintrin.h>
 #endif
 
-thread_local EvaluationCache evaluationCache;
-thread_local LineMemoEntry lineMemo[LINE_MEMO_SLOTS];
+thread_local constinit EvaluationCache evaluationCache;
+thread_local constinit LineMemoEntry lineMemo[LINE_MEMO_SLOTS];
 
 namespace {
 

@@ -143,7 +143,7 @@ struct EvaluationCache {
     int32_t neighbour[2];
     EvaluationUndo undo;
 };
-extern thread_local EvaluationCache evaluationCache;
+extern thread_local constinit EvaluationCache evaluationCache;
 
 // A memo of line counts by the line's contents: key bits 0-19 the stones of
 // the cache colour, 20-39 those of the other colour, 40-49 the first and last
@@ -157,7 +157,7 @@ struct LineMemoEntry {
 };
 constexpr int LINE_MEMO_BITS = 13;
 constexpr uint32_t LINE_MEMO_SLOTS = 1u << LINE_MEMO_BITS;
-extern thread_local LineMemoEntry lineMemo[LINE_MEMO_SLOTS];
+extern thread_local constinit LineMemoEntry lineMemo[LINE_MEMO_SLOTS];
 
 // Zeroes evaluationCache and lineMemo; called before every move search.
 void clearEvaluationCaches();
