@@ -101,7 +101,8 @@ clean:
 # libFuzzer (clang-14, ASan+UBSan) on FUZZ_JOBS cores; new inputs go to
 # $(FUZZ_BUILD)/corpus, crashes to $(FUZZ_BUILD)/artifacts. `make tsan` runs the
 # watchdog and handshake tests under ThreadSanitizer. `make soak` plays
-# SOAK_GAMES self-play games through the protocol. `make memcheck` runs a short
+# SOAK_GAMES self-play games through the protocol (SOAK_THREADS=2-8: each engine
+# with a thread count drawn from 2..8). `make memcheck` runs a short
 # session under valgrind.
 FUZZ_BUILD   ?= build-libfuzzer
 FUZZ_SECONDS ?= 300
@@ -109,6 +110,7 @@ FUZZ_JOBS    ?= 4
 FUZZ_CXX     ?= clang++-14
 SOAK_GAMES   ?= 1000
 SOAK_JOBS    ?= 6
+SOAK_THREADS ?=
 
 .PHONY: fuzz tsan soak memcheck
 
@@ -124,7 +126,8 @@ tsan:
 	tools/tsan.sh
 
 soak: build
-	python3 tools/soak.py --games $(SOAK_GAMES) --jobs $(SOAK_JOBS) --engine $(BUILD)/pbrain-vorlix
+	python3 tools/soak.py --games $(SOAK_GAMES) --jobs $(SOAK_JOBS) --engine $(BUILD)/pbrain-vorlix \
+	  $(if $(SOAK_THREADS),--threads $(SOAK_THREADS))
 
 memcheck: build
 	tools/memcheck.sh $(BUILD)/pbrain-vorlix

@@ -3,6 +3,7 @@
 // by the move request; owns the deepening limit and the last search's report.
 #pragma once
 #include "AI/board.h"
+#include "AI/searchThreads.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -40,7 +41,21 @@ void formatReportLine(char* out, size_t size, int nodes, int64_t elapsedMs, bool
                       int depthFrom, int depthTo, int evaluation);
 
 struct SearchContext;
+struct SearchDetail;
 
 // Returns a window move number for ctx.board under ctx.rules; leaves the Board
-// unchanged. The context's tables must have been cleared for this Board.
+// unchanged. The context's tables must have been cleared for this Board. With
+// searchThreads above 1 the helpers search beside the calling thread.
 int chooseMove(SearchContext& ctx);
+
+// How one root iteration ended.
+enum class IterationEnd { Completed, Stopped, NoCandidate, SingleCandidate };
+
+// One iteration of the deepening at nominal depth d on ctx: the root probe,
+// the root list and the search of its moves. Updates root (bestMove always;
+// the figures of a completed iteration). detail, when not null, gets the root
+// moves' thinking lines (the main thread's only).
+IterationEnd rootIteration(SearchContext& ctx, RootSearch& root, int d, SearchDetail* detail);
+
+// Whether a root evaluation ends the deepening.
+bool decisiveValue(int evaluation);

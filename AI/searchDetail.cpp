@@ -51,7 +51,7 @@ void sendBest(SearchDetail& detail, int m) {
 
 } // namespace
 
-PrincipalVariation readPrincipalVariation(const Board& root, uint64_t rootKey, const TTEntry* table,
+PrincipalVariation readPrincipalVariation(const Board& root, uint64_t rootKey, const TTSlot* table,
                                           const uint64_t (&keys)[2][400], int side) {
     PrincipalVariation pv{};
     Board board = root;
@@ -59,7 +59,7 @@ PrincipalVariation readPrincipalVariation(const Board& root, uint64_t rootKey, c
     uint64_t seen[PV_CAPACITY + 1];
     seen[0] = rootKey;
     while (pv.length < PV_CAPACITY) {
-        const TTEntry& e = table[keyLo(key) & TT_INDEX_MASK];
+        const TTEntry e = loadSlot(table[keyLo(key) & TT_INDEX_MASK]);
         if (e.kind == KIND_UNUSED || e.keyLo != keyLo(key) || e.keyHi != keyHi(key)) break;
         const int m = e.bestMove;
         if (m < 0 || m >= side * side) break;
@@ -131,7 +131,7 @@ void detailRootMoveEnds(SearchDetail& detail, int m, int value, bool stopped, bo
 }
 
 void detailIterationDone(SearchDetail& detail, const Board& board, uint64_t rootKey,
-                         const TTEntry* table, const uint64_t (&keys)[2][400], int depthFrom,
+                         const TTSlot* table, const uint64_t (&keys)[2][400], int depthFrom,
                          int depthTo, int evaluation, int nodes, int bestMove) {
     if (detail.flags & SHOW_REALTIME) {
         sendLine("MESSAGE REALTIME REFRESH");

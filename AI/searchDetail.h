@@ -39,7 +39,7 @@ struct PrincipalVariation {
 // `side` the window's). Stops at PV_CAPACITY cells, at a missing entry, at a
 // move outside the window or on a stone, at a position met before, and after
 // a move that makes five or more in a row.
-PrincipalVariation readPrincipalVariation(const Board& root, uint64_t rootKey, const TTEntry* table,
+PrincipalVariation readPrincipalVariation(const Board& root, uint64_t rootKey, const TTSlot* table,
                                           const uint64_t (&keys)[2][400], int side);
 
 // "MESSAGE REALTIME <what> x,y" with the board coordinates of window move m.
@@ -64,7 +64,7 @@ void detailRootMoveEnds(SearchDetail& detail, int m, int value, bool stopped, bo
 // A completed iteration: REFRESH and BEST, then the iteration line.
 // The variation is read from `table` with the stone keys `keys`.
 void detailIterationDone(SearchDetail& detail, const Board& board, uint64_t rootKey,
-                         const TTEntry* table, const uint64_t (&keys)[2][400], int depthFrom,
+                         const TTSlot* table, const uint64_t (&keys)[2][400], int depthFrom,
                          int depthTo, int evaluation, int nodes, int bestMove);
 // Before the answer m: BEST m unless the last BEST named it already.
 void detailAnswer(SearchDetail& detail, int m);

@@ -2,6 +2,7 @@
 
 #include "AI/random.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -9,7 +10,7 @@
 #include <sys/mman.h>
 #endif
 
-TTEntry TranspositionTable[TT_SLOTS];
+TTSlot TranspositionTable[TT_SLOTS];
 uint64_t ZobristKeys[2][400];
 
 namespace {
@@ -17,26 +18,25 @@ namespace {
 // Every slot that may have become non-zero since the table was last emptied is
 // listed here, so that emptying the table touches only those slots. Past the
 // capacity the list stops growing and the next emptying clears the whole table,
-// which is then the cheaper of the two.
+// which then is the cheaper of the two. Search threads list slots at once; a
+// slot that two of them found unused may be listed twice.
 uint32_t usedSlots[TT_LISTED_SLOTS];
-uint32_t usedCount = 0;
-bool usedOverflow = false;
+std::atomic<uint32_t> usedCount{0};
 
 inline void rememberSlot(uint32_t index) {
-    if (usedCount < TT_LISTED_SLOTS)
-        usedSlots[usedCount++] = index;
-    else
-        usedOverflow = true;
+    const uint32_t k = usedCount.fetch_add(1, std::memory_order_relaxed);
+    if (k < TT_LISTED_SLOTS) usedSlots[k] = index;
 }
 
+// Runs while no search thread is searching.
 void emptyTable() {
-    if (usedOverflow) {
+    const uint32_t used = usedCount.load();
+    if (used > TT_LISTED_SLOTS) {
         clearWholeTable();
     } else {
-        for (uint32_t k = 0; k < usedCount; ++k) TranspositionTable[usedSlots[k]] = TTEntry{};
+        for (uint32_t k = 0; k < used; ++k) TranspositionTable[usedSlots[k]] = TTSlot{};
     }
-    usedCount = 0;
-    usedOverflow = false;
+    usedCount.store(0);
 }
 
 // Asks the system to back the table with huge pages where it offers them on
@@ -103,25 +103,26 @@ void newSearchTables() {
 }
 
 int16_t probeRootHint(uint64_t positionKey) {
-    const TTEntry& e = TranspositionTable[keyLo(positionKey) & TT_INDEX_MASK];
+    const TTEntry e = loadSlot(TranspositionTable[keyLo(positionKey) & TT_INDEX_MASK]);
     if (e.keyLo != keyLo(positionKey) || e.keyHi != keyHi(positionKey)) return -1;
     return e.bestMove;
 }
 
 void storeEntry(uint64_t positionKey, int depth, int value, uint8_t kind, int16_t move) {
     const uint32_t index = keyLo(positionKey) & TT_INDEX_MASK;
-    TTEntry& e = TranspositionTable[index];
+    TTSlot& slot = TranspositionTable[index];
+    const TTEntry e = loadSlot(slot);
     const uint8_t encoded = encodeDepth(depth);
     // An entry in use survives only a strictly shallower search; its keys are
     // not compared, so a deeper entry of another position survives too.
     if (e.kind != KIND_UNUSED && e.depth > encoded) return;
     if (e.kind == KIND_UNUSED) rememberSlot(index);
-    e = TTEntry{keyLo(positionKey), keyHi(positionKey), value, kind, encoded, move};
+    writeSlot(slot, TTEntry{keyLo(positionKey), keyHi(positionKey), value, kind, encoded, move});
 }
 
-TTEntry& currentSlot(uint64_t positionKey) {
+TTSlot& currentSlot(uint64_t positionKey) {
     const uint32_t index = keyLo(positionKey) & TT_INDEX_MASK;
-    TTEntry& e = TranspositionTable[index];
-    if (e.kind == KIND_UNUSED) rememberSlot(index);
-    return e;
+    TTSlot& slot = TranspositionTable[index];
+    if (loadSlot(slot).kind == KIND_UNUSED) rememberSlot(index);
+    return slot;
 }

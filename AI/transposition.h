@@ -1,9 +1,11 @@
 // Position keys and the transposition table. The keys and the table are
-// process-wide, made anew by newSearchTables at the start of every move
-// search; the driver and the alpha-beta search probe and store through them.
+// process-wide, shared by every search thread and made anew by newSearchTables
+// at the start of every move search; positionKey is each search thread's own.
+// The driver and the alpha-beta search probe and store through them.
 #pragma once
 #include "AI/board.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -38,7 +40,7 @@ inline int decodeDepth(uint8_t depth) {
     return int(depth) - TT_DEPTH_BIAS;
 }
 
-// One slot: both key words of the stored position, its value for the side to
+// One entry: both key words of the stored position, its value for the side to
 // move, kind (0 unused), depth byte (encodeDepth) and best move (-1 none).
 struct TTEntry {
     uint32_t keyLo;
@@ -53,11 +55,46 @@ static_assert(offsetof(TTEntry, keyHi) == 4 && offsetof(TTEntry, value) == 8 &&
               offsetof(TTEntry, kind) == 12 && offsetof(TTEntry, depth) == 13 &&
               offsetof(TTEntry, bestMove) == 14);
 
+// One slot of the shared table, an entry as two words: data holds bytes 8-15 of
+// the entry (value, kind, depth, best move) and check holds its key XOR data.
+// Search threads read and write the words separately, so a read may see the
+// halves of two different writes; such a torn slot decodes to a key that is
+// not the stored position's, and it is never a hit for the position probed.
+// An all-zero slot is the unused entry.
+struct alignas(16) TTSlot {
+    uint64_t check;
+    uint64_t data;
+};
+static_assert(sizeof(TTSlot) == 16);
+
+inline uint64_t entryData(const TTEntry& e) {
+    return uint64_t(uint32_t(e.value)) | uint64_t(e.kind) << 32 | uint64_t(e.depth) << 40 |
+           uint64_t(uint16_t(e.bestMove)) << 48;
+}
+
+// Relaxed atomic word accesses: plain loads and stores on x86-64.
+inline TTEntry loadSlot(const TTSlot& slot) {
+    const uint64_t check =
+        std::atomic_ref<const uint64_t>(slot.check).load(std::memory_order_relaxed);
+    const uint64_t data =
+        std::atomic_ref<const uint64_t>(slot.data).load(std::memory_order_relaxed);
+    const uint64_t key = check ^ data;
+    return TTEntry{uint32_t(key),       uint32_t(key >> 32), int32_t(uint32_t(data)),
+                   uint8_t(data >> 32), uint8_t(data >> 40), int16_t(uint16_t(data >> 48))};
+}
+inline void writeSlot(TTSlot& slot, const TTEntry& e) {
+    const uint64_t data = entryData(e);
+    const uint64_t key = uint64_t(e.keyLo) | uint64_t(e.keyHi) << 32;
+    std::atomic_ref<uint64_t>(slot.check).store(key ^ data, std::memory_order_relaxed);
+    std::atomic_ref<uint64_t>(slot.data).store(data, std::memory_order_relaxed);
+}
+
 // The slot of a position is keyLo & TT_INDEX_MASK. Its bytes are always those
-// of a table zeroed at the start of the search, so it may be read directly;
-// write it only through storeEntry or currentSlot, since newSearchTables
-// empties only the slots those two have handed out.
-extern TTEntry TranspositionTable[TT_SLOTS];
+// of a table zeroed at the start of the search, so it may be read directly
+// (with loadSlot); write it only through storeEntry or currentSlot, since
+// newSearchTables empties only the slots those two have handed out. Shared by
+// every search thread.
+extern TTSlot TranspositionTable[TT_SLOTS];
 static_assert(sizeof(TranspositionTable) == (uint64_t(1) << 28));
 
 // Slots whose emptying newSearchTables can list; past this many it clears the
@@ -98,7 +135,7 @@ void newSearchTables();
 // stored best move of a matching entry as the hint. Inline: every node of the
 // search probes.
 inline ProbeResult probeEntry(uint64_t positionKey, int depth, int alpha, int beta) {
-    const TTEntry& e = TranspositionTable[keyLo(positionKey) & TT_INDEX_MASK];
+    const TTEntry e = loadSlot(TranspositionTable[keyLo(positionKey) & TT_INDEX_MASK]);
     if (e.keyLo != keyLo(positionKey) || e.keyHi != keyHi(positionKey)) return {TT_NO_VALUE, -1};
     if (e.depth < encodeDepth(depth)) return {TT_NO_VALUE, e.bestMove};
     if (e.kind == EXACT) return {e.value, -1};
@@ -115,9 +152,10 @@ int16_t probeRootHint(uint64_t positionKey);
 // search (of any position). Also the driver's root store: storeEntry(d + 1, ...).
 void storeEntry(uint64_t positionKey, int depth, int value, uint8_t kind, int16_t move);
 
-// The slot of positionKey, for direct reads and writes until the
-// next newSearchTables. A written depth must be encoded with encodeDepth.
-TTEntry& currentSlot(uint64_t positionKey);
+// The slot of positionKey, for direct reads (loadSlot) and writes (writeSlot)
+// until the next newSearchTables. A written depth must be encoded with
+// encodeDepth.
+TTSlot& currentSlot(uint64_t positionKey);
 
 // Makes every page of the table resident, once per process, leaving its
 // contents as they are: the command loop calls it when a game is set up, so

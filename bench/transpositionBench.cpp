@@ -37,7 +37,7 @@ constexpr size_t SPREAD_KEYS = 1 << 22;
 // The plain table: the same rules, emptied by a pass over every byte.
 // Out of line like the engine's functions, so that all three compare alike.
 [[gnu::noinline]] ProbeResult plainProbe(uint64_t positionKey, int depth, int alpha, int beta) {
-    const TTEntry& e = TranspositionTable[keyLo(positionKey) & TT_INDEX_MASK];
+    const TTEntry e = loadSlot(TranspositionTable[keyLo(positionKey) & TT_INDEX_MASK]);
     if (e.keyLo != keyLo(positionKey) || e.keyHi != keyHi(positionKey)) return {TT_NO_VALUE, -1};
     if (e.depth < encodeDepth(depth)) return {TT_NO_VALUE, e.bestMove};
     if (e.kind == EXACT) return {e.value, -1};
@@ -48,10 +48,11 @@ constexpr size_t SPREAD_KEYS = 1 << 22;
 
 [[gnu::noinline]] void plainStore(uint64_t positionKey, int depth, int value, uint8_t kind,
                                   int16_t move) {
-    TTEntry& e = TranspositionTable[keyLo(positionKey) & TT_INDEX_MASK];
+    TTSlot& s = TranspositionTable[keyLo(positionKey) & TT_INDEX_MASK];
+    const TTEntry e = loadSlot(s);
     const uint8_t encoded = encodeDepth(depth);
     if (e.kind != KIND_UNUSED && e.depth > encoded) return;
-    e = TTEntry{keyLo(positionKey), keyHi(positionKey), value, kind, encoded, move};
+    writeSlot(s, TTEntry{keyLo(positionKey), keyHi(positionKey), value, kind, encoded, move});
 }
 
 // The rejected alternative: a generation byte per slot in a second 16 MiB
@@ -71,12 +72,13 @@ uint8_t currentGeneration = 1;
 [[gnu::noinline]] void generationStore(uint64_t positionKey, int depth, int value, uint8_t kind,
                                        int16_t move) {
     const uint32_t index = keyLo(positionKey) & TT_INDEX_MASK;
-    TTEntry& e = TranspositionTable[index];
+    TTSlot& s = TranspositionTable[index];
+    const TTEntry e = loadSlot(s);
     const uint8_t encoded = encodeDepth(depth);
     if (slotGeneration[index] == currentGeneration && e.kind != KIND_UNUSED && e.depth > encoded)
         return;
     slotGeneration[index] = currentGeneration;
-    e = TTEntry{keyLo(positionKey), keyHi(positionKey), value, kind, encoded, move};
+    writeSlot(s, TTEntry{keyLo(positionKey), keyHi(positionKey), value, kind, encoded, move});
 }
 
 void startFresh() {

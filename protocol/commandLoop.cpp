@@ -7,6 +7,7 @@
 #include "protocol/reply.h"
 #include "protocol/settings.h"
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -159,6 +160,8 @@ void doInfo(std::string_view line) {
         staticWindow = value % 2; // C++ keeps the sign of value
     } else if (key == "show_detail") {
         if (value >= 0) showDetail = value & SHOW_DETAIL_BITS;
+    } else if (key == "thread_num") {
+        searchThreads = std::clamp(value, 1, MAX_SEARCH_THREADS);
     }
     // max_memory, game_type, evaluate, folder and unknown keys change nothing.
 }

@@ -10,6 +10,7 @@ int staticWindow = INITIAL_STATIC_WINDOW;
 bool exactFive = false;
 bool renjuRule = false;
 int showDetail = 0;
+int searchThreads = INITIAL_SEARCH_THREADS;
 
 bool recordHolds(int cell) {
     for (int t = 0; t < gameRecord.count; ++t)

@@ -12,6 +12,8 @@ constexpr int MAX_BOARD_SIZE = 20;
 constexpr int INITIAL_TIMEOUT_TURN = 30000000;
 constexpr int INITIAL_MATCH_TIME = 30000000;
 constexpr int INITIAL_STATIC_WINDOW = 1;
+constexpr int INITIAL_SEARCH_THREADS = 1;
+constexpr int MAX_SEARCH_THREADS = 64; // INFO thread_num is clamped to 1..MAX_SEARCH_THREADS
 
 // Moves in play order; even indices are the first player's (+1), odd the second's (-1).
 // Every stored cell lies on the current board and no cell is stored twice.
@@ -29,6 +31,9 @@ extern int staticWindow;  // non-zero: the search window is the whole board
 extern bool exactFive; // only exactly five wins, for both colours
 extern bool renjuRule; // the first player is bound by the forbidden-move rules
 extern int showDetail; // INFO show_detail: 0..3, the bits of AI/searchDetail.h
+// Threads of each search from the next one on (INFO thread_num); kept across
+// START and by resetSettings, like the table the threads share.
+extern int searchThreads;
 
 inline int packCell(int x, int y) {
     return x + CELL_STRIDE * y;

@@ -237,7 +237,8 @@ struct PlainDriver {
         int evaluation = -SEARCH_INFINITY, deepest = 0, reportedSel = 0, best = -1;
         ctx.search.plyCount = ctx.search.selDepth = 0;
         for (int d = 0; d <= lastNominalDepth; d += 2) {
-            const TTEntry& root = TranspositionTable[keyLo(ctx.positionKey) & TT_INDEX_MASK];
+            const TTEntry root =
+                loadSlot(TranspositionTable[keyLo(ctx.positionKey) & TT_INDEX_MASK]);
             const bool match =
                 root.keyLo == keyLo(ctx.positionKey) && root.keyHi == keyHi(ctx.positionKey);
             const int hint = match ? root.bestMove : -1;

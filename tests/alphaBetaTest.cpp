@@ -470,7 +470,7 @@ struct CallResult {
 
 TTEntry slotAfter(const Board& board, int m) {
     const uint64_t key = ctx.positionKey ^ stoneKey(board, m);
-    return TranspositionTable[keyLo(key) & TT_INDEX_MASK];
+    return loadSlot(TranspositionTable[keyLo(key) & TT_INDEX_MASK]);
 }
 
 } // namespace

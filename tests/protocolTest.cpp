@@ -789,4 +789,31 @@ TEST_F(Protocol, StopOutsideASearchIsIgnored) {
     EXPECT_GE(std::stoi(m[1]), 400) << report; // a STOP acted on ends it within milliseconds
 }
 
+
+// Every thread of a search plays by the game's rule: the overline stays
+// forbidden under Renju and is taken in freestyle, whatever thread_num says
+// (values outside 1..64 are clamped) and across START.
+TEST_F(Protocol, ThreadedSearchesKeepTheRuleAndAnswerLegalMoves) {
+    const std::pair<const char*, bool> cases[] = {
+        {"INFO thread_num 4", false}, {"INFO thread_num 64", true},    {"INFO thread_num 0", false},
+        {"INFO thread_num -3", true}, {"INFO thread_num 1000", false}, {"INFO thread_num x", true},
+    };
+    for (const auto& [threads, freestyle] : cases) {
+        engine.send(threads);
+        expectReply("START 15", "OK");
+        engine.send(freestyle ? "INFO rule 0" : "INFO rule 4");
+        engine.send("INFO timeout_turn 400");
+        sendBoard({"0,7,1", "10,0,2", "1,7,1", "12,2,2", "2,7,1", "14,4,2", "4,7,1", "10,14,2",
+                   "5,7,1", "14,10,2"});
+        const std::optional<Cell> move = requestMove("DONE");
+        ASSERT_TRUE(move) << threads;
+        EXPECT_EQ(*move == (Cell{3, 7}), freestyle) << threads << ": " << move->x << "," << move->y;
+        // The game goes on with threads: a TURN answer is an empty cell.
+        const std::optional<Cell> next = requestMove("TURN 13,13");
+        ASSERT_TRUE(next) << threads;
+        EXPECT_TRUE(onBoard(*next, 15) && !(*next == (Cell{13, 13})) && !(*next == *move))
+            << threads;
+    }
+}
+
 } // namespace

@@ -94,7 +94,12 @@ TEST_F(SearchDetailTest, VariationStopsAtAnotherPositionsEntryAFiveAndARepetitio
 
     // The root's slot holds a position whose high key word differs.
     storeChain(root, {a, b});
-    currentSlot(ROOT_KEY).keyHi ^= 1;
+    {
+        TTSlot& slot = currentSlot(ROOT_KEY);
+        TTEntry e = loadSlot(slot);
+        e.keyHi ^= 1;
+        writeSlot(slot, e);
+    }
     EXPECT_TRUE(read(root, ZobristKeys).empty());
 
     // Black to move completes five: the game ends there.

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <random>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -45,10 +47,8 @@ class TranspositionTest : public ::testing::Test {
 
 // The slot of `key` as the search sees it.
 bool slotIsZero(uint64_t key) {
-    ctx.positionKey = key;
-    const TTEntry& e = currentSlot(ctx.positionKey);
-    static const TTEntry zero{};
-    return std::memcmp(&e, &zero, sizeof(TTEntry)) == 0;
+    const TTSlot& s = currentSlot(key);
+    return s.check == 0 && s.data == 0;
 }
 
 } // namespace
@@ -137,7 +137,7 @@ TEST_F(TranspositionTest, StoreKeepsOnlyStrictlyDeeperEntriesInUse) {
         newSearchTables();
         storeAt(KEY_A, c.firstDepth, 11, LOWER_BOUND, 3);
         storeAt(c.secondKey, c.secondDepth, 22, EXACT, 4);
-        const TTEntry& e = TranspositionTable[keyLo(KEY_A) & TT_INDEX_MASK];
+        const TTEntry e = loadSlot(TranspositionTable[keyLo(KEY_A) & TT_INDEX_MASK]);
         const uint64_t expectedKey = c.replaced ? c.secondKey : KEY_A;
         EXPECT_EQ(e.keyLo, keyLo(expectedKey)) << c.what;
         EXPECT_EQ(e.keyHi, keyHi(expectedKey)) << c.what;
@@ -164,8 +164,8 @@ TEST_F(TranspositionTest, NewSearchTablesEmptiesEverySlotUsed) {
     storeAt(KEY_A, 5, 1, EXACT, 2);
     storeAt(KEY_B, -4, 1, UPPER_BOUND, 2);
     ctx.positionKey = makeKey(0x5u, 0x123456u);
-    TTEntry& root = currentSlot(ctx.positionKey);
-    root = TTEntry{keyLo(ctx.positionKey), keyHi(ctx.positionKey), 9, EXACT, encodeDepth(15), 7};
+    writeSlot(currentSlot(ctx.positionKey), TTEntry{keyLo(ctx.positionKey), keyHi(ctx.positionKey),
+                                                    9, EXACT, encodeDepth(15), 7});
     newSearchTables();
     for (uint64_t key : {KEY_A, KEY_B, ctx.positionKey}) {
         EXPECT_TRUE(slotIsZero(key));
@@ -231,7 +231,7 @@ TEST_F(TranspositionTest, RootHintAndRootStore) {
     EXPECT_EQ(probeRootHint(ctx.positionKey), -1);
     // A slot read through currentSlot shows the same entry.
     ctx.positionKey = KEY_A;
-    const TTEntry& e = currentSlot(ctx.positionKey);
+    const TTEntry e = loadSlot(currentSlot(ctx.positionKey));
     EXPECT_EQ(e.value, 60);
     EXPECT_EQ(decodeDepth(e.depth), 3);
 }
@@ -333,9 +333,11 @@ TEST_F(TranspositionTest, BehavesAsATableZeroedAtEverySearch) {
             if (op < 30) {
                 storeEntry(ctx.positionKey, depth, value, kind, move);
             } else {
-                TTEntry& e = currentSlot(ctx.positionKey);
+                TTSlot& s = currentSlot(ctx.positionKey);
+                const TTEntry e = loadSlot(s);
                 if (!(e.kind != KIND_UNUSED && e.depth > encodeDepth(depth)))
-                    e = TTEntry{keyLo(key), keyHi(key), value, kind, encodeDepth(depth), move};
+                    writeSlot(
+                        s, TTEntry{keyLo(key), keyHi(key), value, kind, encodeDepth(depth), move});
             }
             plain.store(key, depth, value, kind, move);
         } else {
@@ -347,10 +349,70 @@ TEST_F(TranspositionTest, BehavesAsATableZeroedAtEverySearch) {
             ASSERT_EQ(probeRootHint(ctx.positionKey), plain.probe(key, 100, 0, 0).hint) << step;
         }
         const TTEntry slot = plain.slot(key);
-        ASSERT_EQ(std::memcmp(&TranspositionTable[keyLo(key) & TT_INDEX_MASK], &slot, sizeof slot),
-                  0)
-            << step;
+        const TTEntry stored = loadSlot(TranspositionTable[keyLo(key) & TT_INDEX_MASK]);
+        ASSERT_EQ(std::memcmp(&stored, &slot, sizeof slot), 0) << step;
     }
-    for (const auto& [index, entry] : plain.written)
-        ASSERT_EQ(std::memcmp(&TranspositionTable[index], &entry, sizeof entry), 0) << index;
+    for (const auto& [index, entry] : plain.written) {
+        const TTEntry stored = loadSlot(TranspositionTable[index]);
+        ASSERT_EQ(std::memcmp(&stored, &entry, sizeof entry), 0) << index;
+    }
+}
+
+// A slot read while two threads write it may hold the check word of one entry
+// and the data of another; such a slot is no entry of either position.
+TEST_F(TranspositionTest, TornSlotIsNeverAHit) {
+    const TTEntry entries[2] = {
+        {keyLo(KEY_A), keyHi(KEY_A), 111, EXACT, encodeDepth(4), 5},
+        {keyLo(KEY_SAME_SLOT), keyHi(KEY_SAME_SLOT), -222, LOWER_BOUND, encodeDepth(9), 7},
+    };
+    TTSlot written[2];
+    for (int k = 0; k < 2; ++k) writeSlot(written[k], entries[k]);
+    for (int k = 0; k < 2; ++k) {
+        TTSlot& slot = currentSlot(KEY_A);
+        slot = TTSlot{written[k].check, written[1 - k].data};
+        for (uint64_t key : {KEY_A, KEY_SAME_SLOT}) {
+            for (int depth : {0, 4, 9, 12}) {
+                const ProbeResult r = probeAt(key, depth, -1000, 1000);
+                EXPECT_EQ(r.value, TT_NO_VALUE) << k << " " << depth;
+                EXPECT_EQ(r.hint, -1) << k << " " << depth;
+            }
+            EXPECT_EQ(probeRootHint(key), -1);
+        }
+    }
+}
+
+// Two threads write entries of two positions into one slot while a third
+// probes both: every hit carries the value of the position probed.
+TEST_F(TranspositionTest, ConcurrentWritesOfOneSlotGiveOnlyWholeEntries) {
+    constexpr int ROUNDS = 2000000;
+    struct Writer {
+        uint64_t key;
+        int value;
+        int16_t move;
+    };
+    const Writer writers[2] = {{KEY_A, 111, 5}, {KEY_SAME_SLOT, -222, 7}};
+    std::atomic<bool> go{false};
+    std::vector<std::thread> threads;
+    for (const Writer& w : writers) {
+        threads.emplace_back([&go, w] {
+            while (!go.load()) {
+            }
+            for (int k = 0; k < ROUNDS; ++k)
+                storeEntry(w.key, k % 2, w.value + k % 2, EXACT, w.move);
+        });
+    }
+    int wrong = 0, hits = 0;
+    go.store(true);
+    for (int k = 0; k < ROUNDS; ++k) {
+        const Writer& w = writers[k % 2];
+        const ProbeResult r = probeEntry(w.key, 0, -1000, 1000);
+        if (r.value != TT_NO_VALUE) {
+            ++hits;
+            wrong += r.value != w.value && r.value != w.value + 1;
+        } else {
+            wrong += r.hint != -1 && r.hint != w.move;
+        }
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(wrong, 0) << hits << " hits";
 }

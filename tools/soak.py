@@ -15,6 +15,9 @@ ends with a five by its rule, a full board or the move limit; the engines write
 nothing but protocol lines and nothing at all on standard error; and each
 engine exits with status 0 after END.
 
+With --threads A-B each engine searches with a thread count drawn from A..B
+(INFO thread_num), under the same time checks.
+
 Usage: soak.py [--games N] [--seed S] [--jobs P] [--engine PATH] ...
 The last line printed is "N passed, M failed"; the exit status is 1 on failure.
 """
@@ -195,6 +198,7 @@ class Game:
                             else args.timeout_turn for _ in range(2)]
         self.matchTime = [rng.choice(MATCH_TIMES) if args.timeout_turn is None else None
                           for _ in range(2)]
+        self.threads = [rng.randint(*args.threads) if args.threads else None for _ in range(2)]
         self.staticZero = rng.random() < 0.2
         self.rectStart = rng.random() < 0.2
         self.opening = rng.choice(("begin", "turn", "board", "board"))
@@ -208,7 +212,7 @@ class Game:
     def describe(self):
         return (f"game {self.index} (--seed {self.seed} --first {self.index}): rule {self.rule}, "
                 f"size {self.size}, timeout_turn {self.timeoutTurn}, match {self.matchTime}, "
-                f"opening {self.opening}, static0 {self.staticZero}")
+                f"opening {self.opening}, static0 {self.staticZero}, threads {self.threads}")
 
     def randomOpening(self):
         """Up to six stones in alternating colours near the centre: too few for a
@@ -245,6 +249,8 @@ class Game:
         engine.send(f"INFO rule {self.rule}")
         if self.staticZero:
             engine.send("INFO static 0")
+        if self.threads[player] is not None:
+            engine.send(f"INFO thread_num {self.threads[player]}")
 
     def run(self):
         engines = []
@@ -340,6 +346,11 @@ class Game:
                 return
 
 
+def threadRange(text):
+    low, _, high = text.partition("-")
+    return int(low), int(high or low)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     parser.add_argument("--games", type=int, default=100)
@@ -358,6 +369,8 @@ def main():
                         help="one board size for every game")
     parser.add_argument("--timeout-turn", type=int,
                         help="one timeout_turn for every move, without a match clock")
+    parser.add_argument("--threads", type=threadRange, metavar="N or A-B",
+                        help="INFO thread_num for each engine, drawn from A..B")
     parser.add_argument("--memory", action="store_true",
                         help="print each engine's peak resident memory before END")
     parser.add_argument("--quiet", action="store_true", help="print failures and totals only")

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
-# ThreadSanitizer over the tests that run the watchdog thread beside the search:
-# the watchdog itself, the move request's handshake, the in-process command loop,
-# the input reader thread and its queue, the protocol tests, whose engine process
-# is built with the same sanitizer (its reader thread, STOP during a search, held
-# lines and the realtime lines among them), and twenty self-play games of that engine.
+# ThreadSanitizer over the tests that run threads beside the search: the
+# watchdog itself, the move request's handshake, the in-process command loop,
+# the input reader thread and its queue, the threaded searches and the table's
+# concurrent slots, the protocol tests, whose engine process is built with the
+# same sanitizer (its reader thread, STOP during a search, held lines and the
+# realtime lines among them), twenty self-play games of that engine and eight
+# more with four search threads each.
 # Usage: tools/tsan.sh [build-dir]   (default build-tsan)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,11 +25,13 @@ mkdir -p "$reports"
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 log_path=$reports/report"
 
 status=0
-"$build/tests/vorlix-tests" --gtest_filter='Watchdog.*:MoveRequest.*:CommandLoop.*:InputReaderTest.*' \
+"$build/tests/vorlix-tests" --gtest_filter='Watchdog.*:MoveRequest.*:CommandLoop.*:InputReaderTest.*:ThreadedDriver.*:SearchThreads.*:TranspositionTest.Concurrent*' \
   || status=1
 "$build/tests/vorlix-protocol-tests" || status=1
 python3 tools/soak.py --games 20 --jobs 4 --seed 9 --tolerance 1000 --first-slack 3000 --quiet \
   --engine "$build/pbrain-vorlix" || status=1
+python3 tools/soak.py --games 8 --jobs 2 --seed 10 --threads 4 --tolerance 1000 --first-slack 3000 \
+  --quiet --engine "$build/pbrain-vorlix" || status=1
 
 if compgen -G "$reports/report*" >/dev/null; then
   cat "$reports"/report*

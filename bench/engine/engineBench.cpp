@@ -14,6 +14,7 @@
 #include "protocol/settings.h"
 #include "protocol/watchdog.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -78,6 +79,8 @@ int runSearch(int argc, char** argv) {
             ok = value(seed);
         else if (arg == "--depth")
             ok = value(depth);
+        else if (arg == "--threads")
+            ok = value(searchThreads);
         else
             moves += (moves.empty() ? "" : " ") + arg;
         if (!ok) {
@@ -92,12 +95,17 @@ int runSearch(int argc, char** argv) {
                              "x,y x,y ...\n");
         return 2;
     }
+    const int64_t start = tickMs();
     const int m = deterministicSearch(rule, size, seed, depth, cells);
+    const int64_t ms = tickMs() - start;
     printSearchLine(m, size);
+    // On stderr, so that the line compared between builds stays the same.
+    std::fprintf(stderr, "threads=%d ms=%lld\n", searchThreads, static_cast<long long>(ms));
     return 0;
 }
 
 int runSignature() {
+    searchThreads = 1; // the signature is one thread's
     std::FILE* sink = std::tmpfile();
     if (sink) replyStream = sink;
     const int64_t total = signatureNodes();
@@ -127,6 +135,8 @@ int runSuite() {
     clearWholeTable();
     std::FILE* sink = std::tmpfile();
     if (sink) replyStream = sink;
+    searchThreads = std::clamp(searchThreads, 1, MAX_SEARCH_THREADS);
+    std::printf("threads: %d\n", searchThreads);
     std::printf("%-12s %-5s %-6s %10s %10s %8s %9s %s\n", "position", "rule", "move", "nodes",
                 "nodes/s", "depth", "eval", "ms");
     int64_t nodes15 = 0, ms15 = 0, nodesAll = 0, msAll = 0;
@@ -167,9 +177,14 @@ int runSuite() {
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "search") == 0) return runSearch(argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "--threads") == 0) {
+        searchThreads = std::atoi(argv[2]);
+        return runSuite();
+    }
     if (argc >= 2 && std::strcmp(argv[1], "signature") == 0) return runSignature();
     if (argc >= 2) {
-        std::fprintf(stderr, "usage: vorlix-bench [search ... | signature]\n");
+        std::fprintf(stderr, "usage: vorlix-bench [--threads N | search [--threads N] ... | "
+                             "signature]\n");
         return 2;
     }
     return runSuite();

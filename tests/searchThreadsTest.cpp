@@ -1,0 +1,205 @@
+// The driver with helper threads: legal answers under every rule and window
+// size, the answer and report rules, the stop, and a one-thread search left
+// exactly as it was by the threaded searches before it.
+#include "AI/searchThreads.h"
+
+#include "AI/fallback.h"
+#include "AI/threats/threatSearch.h"
+#include "bench/engine/deterministicSearch.h"
+#include "protocol/reply.h"
+#include "searchFixture.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// The figures of a report line; false for any other line.
+struct Report {
+    long long nodes;
+    int depthFrom, depthTo, evaluation;
+};
+bool readReport(const std::string& line, Report& r) {
+    long long ms = 0, speed = 0;
+    int used = 0;
+    return std::sscanf(line.c_str(),
+                       "MESSAGE Nodes=%lld, Time=%lldms, speed=%lld, depth=%d-%d, Evaluation=%d%n",
+                       &r.nodes, &ms, &speed, &r.depthFrom, &r.depthTo, &r.evaluation,
+                       &used) == 6 &&
+           used == static_cast<int>(line.size());
+}
+
+class ThreadedDriver : public SearchFixture {
+  protected:
+    std::FILE* capture = nullptr;
+
+    void SetUp() override {
+        capture = std::tmpfile();
+        ASSERT_NE(capture, nullptr);
+        replyStream = capture;
+    }
+    void TearDown() override {
+        searchThreads = INITIAL_SEARCH_THREADS;
+        replyStream = stdout;
+        if (capture) std::fclose(capture);
+        SearchFixture::TearDown();
+    }
+
+    // Runs chooseMove with `threads` threads and returns the lines it sent.
+    std::vector<std::string> choose(int threads, int& move) {
+        searchThreads = threads;
+        std::fclose(capture);
+        capture = std::tmpfile();
+        replyStream = capture;
+        move = chooseMove(ctx);
+        std::vector<std::string> lines;
+        std::rewind(capture);
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, capture)) {
+            std::string line = buffer;
+            if (!line.empty() && line.back() == '\n') line.pop_back();
+            lines.push_back(line);
+        }
+        return lines;
+    }
+
+    bool emptyInWindow(int move) const {
+        const int n = rules.searchWindow.side;
+        return move >= 0 && move < n * n && board.cells[moveToBoardIndex(rules, move)] == 0;
+    }
+};
+
+std::vector<std::string> rows15(std::vector<std::string> rows) {
+    rows.resize(15);
+    return rows;
+}
+
+} // namespace
+
+TEST_F(ThreadedDriver, LegalAnswersUnderEveryRuleAndSize) {
+    RandomPositions positions(7);
+    for (int rule = 0; rule < 3; ++rule) {
+        for (int n : {5, 8, 15, 20}) {
+            for (int threads : {2, 4, 8}) {
+                const int stones = 1 + positions.draw(n * n / 3);
+                load(positions.next(n, stones), rule);
+                lastNominalDepth = 4;
+                const Board before = board;
+                int move;
+                const auto lines = choose(threads, move);
+                SCOPED_TRACE("rule " + std::to_string(rule) + " side " + std::to_string(n) +
+                             " threads " + std::to_string(threads));
+                ASSERT_FALSE(lines.empty());
+                EXPECT_TRUE(emptyInWindow(move)) << move;
+                Report r;
+                if (lastSearchReport.end == SearchEnd::Reported && lines.size() == 2 &&
+                    readReport(lines[1], r) && r.depthFrom > 0) {
+                    // Unstopped, the deepening ends at the last depth or a decisive value.
+                    EXPECT_TRUE(r.depthFrom == lastNominalDepth + 1 ||
+                                std::abs(r.evaluation) >= WIN_VALUE)
+                        << lines[1];
+                    EXPECT_EQ(r.nodes, lastSearchReport.nodes);
+                }
+                EXPECT_EQ(std::memcmp(&before, &board, sizeof board), 0);
+            }
+        }
+    }
+}
+
+TEST_F(ThreadedDriver, ReportCountsEveryThreadsNodes) {
+    load(rows15({"", "", "", "", "", "", "........X......", "......OX.X.....", "........O......"}));
+    lastNominalDepth = 6;
+    int oneMove;
+    choose(1, oneMove);
+    const int oneThread = lastSearchReport.nodes;
+    load(rows15({"", "", "", "", "", "", "........X......", "......OX.X.....", "........O......"}));
+    lastNominalDepth = 6;
+    int move;
+    const auto lines = choose(4, move);
+    ASSERT_EQ(lines.size(), 2u);
+    Report r;
+    ASSERT_TRUE(readReport(lines[1], r)) << lines[1];
+    EXPECT_EQ(r.depthFrom, 7); // the depth of the answer: the last one, completed by some thread
+    EXPECT_EQ(r.nodes, lastSearchReport.nodes);
+    // The helpers' nodes are added: four threads to the same depth, at least
+    // the one thread's search's worth between them.
+    EXPECT_GT(lastSearchReport.nodes, oneThread);
+    EXPECT_TRUE(emptyInWindow(move));
+}
+
+TEST_F(ThreadedDriver, StopBeforeTheFirstNodeAnswersTheFirstCandidate) {
+    load(rows15({"", "", "", "", "", "", "......O........", ".......X.......", "........X......",
+                 ".......O......."}));
+    searchState.store(WATCHDOG_DONE);
+    int oneMove;
+    choose(1, oneMove);
+    load(rows15({"", "", "", "", "", "", "......O........", ".......X.......", "........X......",
+                 ".......O......."}));
+    searchState.store(WATCHDOG_DONE);
+    int move;
+    const auto lines = choose(8, move);
+    ASSERT_EQ(lines.size(), 2u);
+    Report r;
+    ASSERT_TRUE(readReport(lines[1], r)) << lines[1];
+    EXPECT_EQ(r.nodes, 0);
+    EXPECT_EQ(r.depthFrom, 1);
+    EXPECT_EQ(r.depthTo, 0);
+    EXPECT_EQ(r.evaluation, -100000000);
+    EXPECT_EQ(move, oneMove);
+    EXPECT_FALSE(ctx.search.searchStopped);
+}
+
+TEST_F(ThreadedDriver, OpponentThreatKeepsOnlyTheDefencesInEveryThread) {
+    // O's open three 5..7 on row 7: only (4, 7) and (8, 7) stop its win.
+    load(rows15({"X", "", "", "", "", "", "", ".....OOO.......", "", "", "", "", "", "",
+                 "X.............X"}));
+    if (threatSearch(ctx, board, 1, -1, OPPONENT_THREAT_DEPTH) >= 15 * 15)
+        GTEST_SKIP() << "the threat search finds no win yet";
+    lastNominalDepth = 6;
+    int move;
+    const auto lines = choose(4, move);
+    ASSERT_EQ(lines.size(), 2u);
+    Report r;
+    EXPECT_TRUE(readReport(lines[1], r)) << lines[1];
+    EXPECT_TRUE(move == cell(4, 7) || move == cell(8, 7)) << move;
+}
+
+TEST_F(ThreadedDriver, OpponentWinAfterEveryMoveGivesTheFallback) {
+    // O has an open four; X has nothing.
+    load(rows15({"X.............X", "", "", "", "", "", "", ".....OOOO......", "", "", "", "", "",
+                 "", "X.............X"}));
+    if (threatSearch(ctx, board, 1, -1, OPPONENT_THREAT_DEPTH) >= 15 * 15)
+        GTEST_SKIP() << "the threat search finds no win yet";
+    int move;
+    const auto lines = choose(4, move);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "MESSAGE Er...");
+    EXPECT_EQ(move, fallbackMove(rules, board));
+}
+
+// The pool keeps its threads between searches, and the main thread's state
+// after threaded searches is that of any other search: the signature's
+// searches give the same nodes before and after.
+TEST(SearchThreads, OneThreadSearchesAreUnchangedByThreadedOnes) {
+    std::FILE* sink = std::tmpfile();
+    ASSERT_NE(sink, nullptr);
+    replyStream = sink;
+    searchThreads = 1;
+    const int64_t before = signatureNodes();
+    for (int threads : {3, 6}) {
+        searchThreads = threads;
+        for (const SignatureSearch& s : SIGNATURE) {
+            std::vector<int> cells;
+            ASSERT_TRUE(parseMoves(s.moves, s.size, cells));
+            deterministicSearch(s.rule, s.size, s.seed, s.depth, cells);
+        }
+    }
+    searchThreads = 1;
+    const int64_t after = signatureNodes();
+    replyStream = stdout;
+    std::fclose(sink);
+    resetSettings();
+    EXPECT_EQ(before, 59922); // the recorded signature
+    EXPECT_EQ(after, before);
+}
