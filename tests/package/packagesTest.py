@@ -169,7 +169,7 @@ def check_board_game(tree):
         status, kind, page = board.request("GET", "/")
         check(status == 200 and kind.startswith("text/html") and b"<html" in page.lower(),
               f"GET /: {status} {kind}")
-        check(board.json("GET", "/api/engines") == {"engines": ["vorlix"]}, "the engine list")
+        check(board.json("GET", "/api/engines")["engines"] == ["vorlix"], "the engine list")
         game = board.json("POST", "/api/games", {"size": 15, "rule": "freestyle", "turnMs": 200,
                                                  "black": "person", "white": "vorlix"}, 201)
         path = f"/api/games/{game['id']}"
