@@ -247,6 +247,7 @@ int chooseMove(Board& board) {
 
     bool softLimit = false;
     for (int d = 0; d <= lastNominalDepth; d += 2) {
+        if (helpers > 0) mainIterationStarted(d);
         const IterationEnd end = rootIteration(board, root, d);
         if (end == IterationEnd::NoCandidate) {
             sumHelperNodes(INT_MAX);
