@@ -260,6 +260,7 @@ int chooseMove(SearchContext& ctx) {
 
     bool softLimit = false;
     for (int d = 0; d <= lastNominalDepth; d += 2) {
+        if (helpers > 0) mainIterationStarted(d);
         const IterationEnd end = rootIteration(ctx, root, d, &detail);
         if (end == IterationEnd::NoCandidate) {
             sumHelperNodes(ctx, INT_MAX);

@@ -45,17 +45,18 @@ struct Pool {
     std::atomic<int> depths[MAX_HELPERS];
     // Each helper's node count at the end of its last completed iteration.
     std::atomic<int> nodes[MAX_HELPERS];
+    std::atomic<int> mainDepth{0}; // of the main thread's iteration under way
 };
 Pool* pool = nullptr;
 
-// Helpers differ from the main thread in where their deepening starts and in
-// the order of their root moves. Every second helper skips the first
-// iteration, so the threads spread over two depths; helper h searches its root
-// list from entry h on (wrapping round), so that the threads of one iteration
-// begin on different root moves and each finds in the table what the others
-// have searched. Measured with 4 threads to depth 8 and 10 on the bench
-// positions, the two together took the least time to complete the depth.
-int firstDepth(int helper) {
+// Helpers differ from the main thread in their depths and in the order of
+// their root moves. Odd helpers search one iteration ahead of the main thread
+// (they go on to its depth + 2 when it has caught up), even ones at its depth,
+// so the threads spread over two depths and a deeper iteration can complete
+// by the soft limit; helper h searches its root list from entry h on (wrapping
+// round), so that the threads of one iteration begin on different root moves
+// and each finds in the table what the others have searched.
+int depthAhead(int helper) {
     return helper % 2 == 1 ? 2 : 0;
 }
 
@@ -71,17 +72,19 @@ void helperSearch(SearchContext& ctx, int helper) {
     root.rotation = helper;
     std::atomic<int>& depth = pool->depths[helper - 1];
     std::atomic<int>& nodes = pool->nodes[helper - 1];
-    for (int d = firstDepth(helper); d <= lastNominalDepth; d += 2) {
+    for (int d = std::min(depthAhead(helper), lastNominalDepth); d >= 0;) {
         depth.store(d, std::memory_order_relaxed);
         const IterationEnd end = rootIteration(ctx, root, d, nullptr);
         depth.store(-1, std::memory_order_relaxed);
         if (end != IterationEnd::Completed) break;
         nodes.store(ctx.search.nodeCount, std::memory_order_relaxed);
-        if (decisiveValue(root.evaluation) || d + 2 > lastNominalDepth) {
+        if (decisiveValue(root.evaluation) || d >= lastNominalDepth) {
             stopAllThreads();
             break;
         }
         if (softTimeUp.load(std::memory_order_relaxed)) break;
+        const int next = pool->mainDepth.load(std::memory_order_relaxed) + depthAhead(helper);
+        d = std::min(std::max(d + 2, next), lastNominalDepth);
     }
     ctx.search.searchStopped = false;
     pool->results[helper - 1] = HelperResult{root, ctx.search.nodeCount};
@@ -124,6 +127,7 @@ void startHelpers(const SearchContext& main, const RootSearch& root, int helpers
         pool->depths[h].store(-1, std::memory_order_relaxed);
         pool->nodes[h].store(0, std::memory_order_relaxed);
     }
+    pool->mainDepth.store(0, std::memory_order_relaxed);
     pool->active = helpers;
     pool->running = helpers;
     pool->searching = true;
@@ -136,6 +140,10 @@ int64_t helperNodesSoFar() {
     int64_t sum = 0;
     for (int h = 0; h < pool->active; ++h) sum += pool->nodes[h].load(std::memory_order_relaxed);
     return sum;
+}
+
+void mainIterationStarted(int d) {
+    if (pool != nullptr) pool->mainDepth.store(d, std::memory_order_relaxed);
 }
 
 void stopAllThreads() {

@@ -48,6 +48,10 @@ int64_t helperNodesSoFar();
 // leaves SEARCH_RUNNING).
 int finishHelpers(const HelperResult*& results, int keepDeeperThan);
 
+// The main thread starts its iteration at nominal depth d; the helpers take
+// their next depth from it.
+void mainIterationStarted(int d);
+
 // Whether a helper's deepening should stop every thread: it completed the
 // last depth, or found a decisive value. Called from helpers.
 void stopAllThreads();
