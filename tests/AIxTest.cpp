@@ -17,33 +17,12 @@ std::vector<std::string> rows15(std::vector<std::string> rows) {
     return rows;
 }
 
-class DriverTest : public SearchFixture {
+class DriverTest : public CapturedRepliesFixture {
   protected:
-    std::FILE* capture = nullptr;
-
-    void SetUp() override {
-        capture = std::tmpfile();
-        ASSERT_NE(capture, nullptr);
-        replyStream = capture;
-    }
-    void TearDown() override {
-        replyStream = stdout;
-        if (capture) std::fclose(capture);
-        SearchFixture::TearDown();
-    }
-
     // Runs chooseMove and returns the lines it sent.
     std::vector<std::string> choose(int& move) {
         move = chooseMove(ctx);
-        std::vector<std::string> lines;
-        std::rewind(capture);
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, capture)) {
-            std::string line = buffer;
-            if (!line.empty() && line.back() == '\n') line.pop_back();
-            lines.push_back(line);
-        }
-        return lines;
+        return capturedLines();
     }
 
     // The root candidate of the first iteration: best score, ties to the larger move number.
@@ -354,10 +333,7 @@ TEST_F(DriverTest, SameChoiceAsThePlainFormOnRandomPositions) {
         load(rows, rule);
         lastNominalDepth = depth;
         softTimeUp.store(soft);
-        std::fclose(capture);
-        capture = std::tmpfile();
-        ASSERT_NE(capture, nullptr);
-        replyStream = capture;
+        restartCapture();
         int move;
         auto lines = choose(move);
         for (std::string& line : lines) line = withoutClock(line);

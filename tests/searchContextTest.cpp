@@ -14,20 +14,7 @@ namespace {
 SearchContext helper;
 SearchContext second;
 
-class SearchContextTest : public SearchFixture {
-  protected:
-    std::FILE* capture = nullptr;
-    void SetUp() override {
-        capture = std::tmpfile();
-        ASSERT_NE(capture, nullptr);
-        replyStream = capture;
-    }
-    void TearDown() override {
-        replyStream = stdout;
-        if (capture) std::fclose(capture);
-        SearchFixture::TearDown();
-    }
-};
+class SearchContextTest : public CapturedRepliesFixture {};
 
 // A context made a copy of the root after another search of its own (its
 // tables full of that search) searches exactly as the original: same move,

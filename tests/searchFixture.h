@@ -8,11 +8,13 @@
 #include "AI/patterns/evaluation.h"
 #include "AI/random.h"
 #include "AI/transposition.h"
+#include "protocol/reply.h"
 #include "protocol/settings.h"
 #include "protocol/watchdog.h"
 #include "tests/ruleSettings.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -113,5 +115,42 @@ class SearchFixture : public ::testing::Test {
         const ProbeResult r = probeEntry(ctx.positionKey, depth, alpha, beta);
         ctx.positionKey ^= key;
         return r;
+    }
+};
+
+// The search fixture with the engine's replies caught in a temporary file
+// instead of standard output, for tests that read the lines a search sends.
+class CapturedRepliesFixture : public SearchFixture {
+  protected:
+    std::FILE* capture = nullptr;
+
+    void SetUp() override { restartCapture(); }
+    void TearDown() override {
+        replyStream = stdout;
+        if (capture) std::fclose(capture);
+        capture = nullptr;
+        SearchFixture::TearDown();
+    }
+
+    // Forgets what was caught so far.
+    void restartCapture() {
+        if (capture) std::fclose(capture);
+        capture = std::tmpfile();
+        ASSERT_NE(capture, nullptr);
+        replyStream = capture;
+    }
+
+    // The lines caught since the last restart, without their line ends.
+    std::vector<std::string> capturedLines() {
+        std::vector<std::string> lines;
+        std::fflush(capture);
+        std::rewind(capture);
+        char buffer[256];
+        while (std::fgets(buffer, sizeof buffer, capture)) {
+            std::string line = buffer;
+            if (!line.empty() && line.back() == '\n') line.pop_back();
+            lines.push_back(line);
+        }
+        return lines;
     }
 };

@@ -30,38 +30,19 @@ bool readReport(const std::string& line, Report& r) {
            used == static_cast<int>(line.size());
 }
 
-class ThreadedDriver : public SearchFixture {
+class ThreadedDriver : public CapturedRepliesFixture {
   protected:
-    std::FILE* capture = nullptr;
-
-    void SetUp() override {
-        capture = std::tmpfile();
-        ASSERT_NE(capture, nullptr);
-        replyStream = capture;
-    }
     void TearDown() override {
         searchThreads = INITIAL_SEARCH_THREADS;
-        replyStream = stdout;
-        if (capture) std::fclose(capture);
-        SearchFixture::TearDown();
+        CapturedRepliesFixture::TearDown();
     }
 
     // Runs chooseMove with `threads` threads and returns the lines it sent.
     std::vector<std::string> choose(int threads, int& move) {
         searchThreads = threads;
-        std::fclose(capture);
-        capture = std::tmpfile();
-        replyStream = capture;
+        restartCapture();
         move = chooseMove(ctx);
-        std::vector<std::string> lines;
-        std::rewind(capture);
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, capture)) {
-            std::string line = buffer;
-            if (!line.empty() && line.back() == '\n') line.pop_back();
-            lines.push_back(line);
-        }
-        return lines;
+        return capturedLines();
     }
 
     bool emptyInWindow(int move) const {
