@@ -89,12 +89,14 @@ TEST_F(ThreadedDriver, LegalAnswersUnderEveryRuleAndSize) {
 }
 
 TEST_F(ThreadedDriver, ReportCountsEveryThreadsNodes) {
-    load(rows15({"", "", "", "", "", "", "........X......", "......OX.X.....", "........O......"}));
+    const auto position =
+        rows15({"", "", "", "", "", "", "........X......", "......OX.X.....", "........O......"});
+    load(position);
     lastNominalDepth = 6;
     int oneMove;
     choose(1, oneMove);
     const int oneThread = lastSearchReport.nodes;
-    load(rows15({"", "", "", "", "", "", "........X......", "......OX.X.....", "........O......"}));
+    load(position);
     lastNominalDepth = 6;
     int move;
     const auto lines = choose(4, move);
@@ -110,13 +112,13 @@ TEST_F(ThreadedDriver, ReportCountsEveryThreadsNodes) {
 }
 
 TEST_F(ThreadedDriver, StopBeforeTheFirstNodeAnswersTheFirstCandidate) {
-    load(rows15({"", "", "", "", "", "", "......O........", ".......X.......", "........X......",
-                 ".......O......."}));
+    const auto position = rows15({"", "", "", "", "", "", "......O........", ".......X.......",
+                                  "........X......", ".......O......."});
+    load(position);
     searchState.store(WATCHDOG_DONE);
     int oneMove;
     choose(1, oneMove);
-    load(rows15({"", "", "", "", "", "", "......O........", ".......X.......", "........X......",
-                 ".......O......."}));
+    load(position);
     searchState.store(WATCHDOG_DONE);
     int move;
     const auto lines = choose(8, move);

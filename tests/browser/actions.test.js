@@ -7,7 +7,8 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
 import {
-  gameId, launchBrowser, openPage, point, startBoard, startGame, statusText, stoneCount, stones,
+  gameId, launchBrowser, onFreshBoard, openPage, point, startGame, statusText, stoneCount,
+  stones,
 } from './harness.js';
 
 let browser;
@@ -18,19 +19,7 @@ after(async () => {
   await browser?.close();
 });
 
-// Runs `body(page, board)` on a fresh board (with the stand-in engines asked for) and page,
-// and stops the board whatever happens.
-async function onBoard(body, { standIns, ...options } = {}) {
-  const board = await startBoard({ standIns });
-  try {
-    const page = await openPage(browser, board.url, options);
-    await body(page, board);
-    assert.deepEqual(page.pageErrors, []);
-    await page.context().close();
-  } finally {
-    await board.stop();
-  }
-}
+const onBoard = (body, options) => onFreshBoard(browser, body, options);
 
 async function importRecord(page, text) {
   await page.getByLabel('Import a move list or SGF').fill(text);

@@ -152,6 +152,20 @@ export async function startBoard({ standIns = {} } = {}) {
   };
 }
 
+// Runs `body(page, board)` on a fresh board (with the stand-in engines asked for) and a page
+// on it, checks that the page raised no error, and stops the board whatever happens.
+export async function onFreshBoard(browser, body, { standIns, ...options } = {}) {
+  const board = await startBoard({ standIns });
+  try {
+    const page = await openPage(browser, board.url, options);
+    await body(page, board);
+    assert.deepEqual(page.pageErrors, []);
+    await page.context().close();
+  } finally {
+    await board.stop();
+  }
+}
+
 // One page on the board, with the console's errors collected for the test to check.
 export async function openPage(browser, url, { hash = '', init, viewport = { width: 1360, height: 900 } } = {}) {
   const context = await browser.newContext({ viewport, hasTouch: viewport.width < 600 });

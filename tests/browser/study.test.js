@@ -9,8 +9,8 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  launchBrowser, openPage, point, screenshotPath, startBoard, startGame, statusText, stoneCount,
-  waitForEngines,
+  launchBrowser, onFreshBoard, openPage, point, screenshotPath, startBoard, startGame, statusText,
+  stoneCount, waitForEngines,
 } from './harness.js';
 
 // The stand-in's search: realtime marks and iteration lines, then an answer when its time is up
@@ -25,17 +25,8 @@ after(async () => {
   await browser?.close();
 });
 
-async function onBoard(body, options = {}) {
-  const board = await startBoard({ standIns: { thinker: THINKER } });
-  try {
-    const page = await openPage(browser, board.url, options);
-    await body(page, board);
-    assert.deepEqual(page.pageErrors, []);
-    await page.context().close();
-  } finally {
-    await board.stop();
-  }
-}
+const onBoard = (body, options = {}) =>
+  onFreshBoard(browser, body, { ...options, standIns: { thinker: THINKER } });
 
 const gameNow = (page) => page.evaluate(async () =>
   (await fetch(`/api/games/${decodeURIComponent(location.hash.slice(1))}`)).json());
