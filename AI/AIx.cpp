@@ -5,6 +5,7 @@
 #include "AI/fallback.h"
 #include "AI/searchContext.h"
 #include "AI/searchDetail.h"
+#include "AI/rootMoves.h"
 #include "AI/searchThreads.h"
 #include "AI/threats/threatSearch.h"
 #include "AI/transposition.h"
@@ -14,7 +15,6 @@
 #include "protocol/watchdog.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdio>
 
 int lastNominalDepth = MAX_DEPTH;
@@ -28,23 +28,21 @@ constexpr double NODE_BUDGETS[8] = {
     38443359375.0, 8649755859375.0, 1946195068359375.0, 437893890380859375.0};
 constexpr int NODE_BUDGET_ENTRIES = 8;
 
-struct RootList {
-    int key[ROOT_WIDTH];
-    int move[ROOT_WIDTH];
-};
+// The root list's keys beside RootMoves::move while it is built.
+using RootKeys = int[ROOT_WIDTH];
 
 // Before the first entry whose key is less than or equal: among equal keys
 // the cell scanned later comes first; the last entry falls off.
-void insertRoot(RootList& list, int key, int m) {
+void insertRoot(RootKeys& keys, int (&moves)[ROOT_WIDTH], int key, int m) {
     int k = 0;
-    while (k < ROOT_WIDTH && list.key[k] > key) ++k;
+    while (k < ROOT_WIDTH && keys[k] > key) ++k;
     if (k == ROOT_WIDTH) return;
     for (int t = ROOT_WIDTH - 1; t > k; --t) {
-        list.key[t] = list.key[t - 1];
-        list.move[t] = list.move[t - 1];
+        keys[t] = keys[t - 1];
+        moves[t] = moves[t - 1];
     }
-    list.key[k] = key;
-    list.move[k] = m;
+    keys[k] = key;
+    moves[k] = m;
 }
 
 void sendReport(SearchContext& ctx, int64_t start, bool singleAtDepthZero, int depthFrom,
@@ -72,30 +70,11 @@ bool opponentHasNoWinAfter(SearchContext& ctx, int colour, int bi, int cellCount
     return r >= cellCount;
 }
 
-// Helpers' results of the search that ended, with their nodes added to the
-// main thread's nodeCount for the report line.
-const HelperResult* helperResults = nullptr;
-int helperCount = 0;
-
-void sumHelperNodes(SearchContext& ctx, int keepDeeperThan) {
-    helperCount = finishHelpers(helperResults, keepDeeperThan);
-    int64_t nodes = ctx.search.nodeCount;
-    for (int h = 0; h < helperCount; ++h) nodes += helperResults[h].nodes;
+// Adds the helpers' nodes to the main thread's nodeCount for the report line
+// once they have returned.
+void sumHelperNodes(SearchContext& ctx) {
+    const int64_t nodes = ctx.search.nodeCount + finishHelpers();
     ctx.search.nodeCount = static_cast<int>(std::min<int64_t>(nodes, INT32_MAX));
-}
-
-// The answer of a search: the best move of the deepest iteration that some
-// thread completed. A helper answers only when it completed a deeper one than
-// the main thread, whose best move of an unfinished iteration is at least as
-// informed as any answer of the same completed depth. When the main thread
-// ended at the soft limit, the helpers' iterations under way that are deeper
-// than its own run on (up to the budget): one that completes gives the answer.
-const RootSearch& answeringThread(SearchContext& ctx, const RootSearch& main, bool softLimit) {
-    sumHelperNodes(ctx, softLimit ? main.completed : INT_MAX);
-    const RootSearch* answer = &main;
-    for (int h = 0; h < helperCount; ++h)
-        if (helperResults[h].root.completed > answer->completed) answer = &helperResults[h].root;
-    return *answer;
 }
 
 int endWithoutReport(const SearchContext& ctx, SearchEnd end, int move) {
@@ -118,29 +97,28 @@ void formatReportLine(char* out, size_t size, int nodes, int64_t elapsedMs, bool
                       nodes, elapsed, speed, depthFrom, depthTo, evaluation);
 }
 
-IterationEnd rootIteration(SearchContext& ctx, RootSearch& root, int d, SearchDetail* detail) {
+IterationEnd rootIteration(SearchContext& ctx, RootSearch& root, int d, SearchDetail* detail,
+                           int helpers) {
     Board& board = ctx.board;
     const Rules& rules = ctx.rules;
     const int colour = root.colour;
     const int cellCount = root.cellCount;
     const int plane = planeOf(colour);
     const int hintMove = probeRootHint(ctx.positionKey);
-    uint8_t kind = UPPER_BOUND;
+    // One list for every thread of the search, rebuilt by the driver for each
+    // iteration; static, since it holds the lock the threads share.
+    static RootMoves list;
 
-    RootList list;
+    RootKeys keys;
     for (int k = 0; k < ROOT_WIDTH; ++k) {
-        list.key[k] = UNSET_KEY;
+        keys[k] = UNSET_KEY;
         list.move[k] = -1;
     }
     scoreCandidates(ctx.candidates, rules, board);
     for (int m = 0; m < cellCount; ++m) {
         const int bi = moveToBoardIndex(rules, m);
         if (board.cells[bi] != 0) continue;
-        if (root.allowed != nullptr) {
-            if (!root.allowed[m]) continue;
-        } else if (root.oppThreat && !opponentHasNoWinAfter(ctx, colour, bi, cellCount)) {
-            continue;
-        }
+        if (root.oppThreat && !opponentHasNoWinAfter(ctx, colour, bi, cellCount)) continue;
         const int score = ctx.candidates.candidateScores[plane][bi];
         int key;
         if (d == 0) {
@@ -149,57 +127,39 @@ IterationEnd rootIteration(SearchContext& ctx, RootSearch& root, int d, SearchDe
             if (score <= 0) continue;
             key = m == hintMove ? HINT_KEY : score - ROOT_HINT_OFFSET;
         }
-        insertRoot(list, key, m);
+        insertRoot(keys, list.move, key, m);
     }
     root.bestMove = list.move[0];
 
     int count = 0;
-    while (count < ROOT_WIDTH && (d == 0 ? list.key[count] >= 0 : list.key[count] > UNSET_KEY))
-        ++count;
+    while (count < ROOT_WIDTH && (d == 0 ? keys[count] >= 0 : keys[count] > UNSET_KEY)) ++count;
     if (count == 0) return IterationEnd::NoCandidate;
     if (count == 1) return IterationEnd::SingleCandidate;
 
-    int alpha = -SEARCH_INFINITY;
-    int tableValue = NO_MOVE_VALUE;
-    bool raised = false;
+    list.count = count;
     const double budget = NODE_BUDGETS[std::min(d / 2, NODE_BUDGET_ENTRIES - 1)] / count;
+    beginRootMoves(list, d, budget, helpers + 1, root.evaluation);
     if (detail != nullptr) detailIterationBegins(*detail);
-    for (int k = 0; k < count; ++k) {
-        const int m = list.move[(k + root.rotation) % count];
-        const uint64_t key = ZobristKeys[plane][m];
-        ctx.positionKey ^= key;
-        ++ctx.search.plyCount;
-        ctx.search.selDepth = std::max(ctx.search.selDepth, ctx.search.plyCount);
-        if (detail != nullptr) detailRootMoveBegins(*detail, m);
-        int v;
-        if (raised) {
-            v = -alphaBeta(ctx, m, ROOT_WIDTH, d, -alpha - 1, -alpha, 1, 0, budget);
-            if (alpha < v && v < SEARCH_INFINITY)
-                v = -alphaBeta(ctx, m, ROOT_WIDTH, d, -SEARCH_INFINITY, -alpha, 1, 0, budget);
-        } else {
-            v = -alphaBeta(ctx, m, ROOT_WIDTH, d, -SEARCH_INFINITY, -alpha, 1, 0, budget);
-        }
-        --ctx.search.plyCount;
-        ctx.positionKey ^= key;
-        if (detail != nullptr)
-            detailRootMoveEnds(*detail, m, v, ctx.search.searchStopped, v > alpha);
-        if (ctx.search.searchStopped) break;
-        tableValue = std::max(tableValue, v);
-        if (v > alpha) {
-            alpha = v;
-            root.evaluation = v;
-            root.bestMove = m;
-            kind = EXACT;
-            raised = true;
-        }
-        if (v >= WIN_VALUE) break;
+    if (helpers > 0) helpersJoin(list);
+    searchRootMoves(ctx, list, 0, detail);
+    if (helpers > 0) helpersLeave();
+
+    const bool decided = list.decided.load(std::memory_order_relaxed);
+    const bool stopped = list.incomplete.load(std::memory_order_relaxed) && !decided;
+    // An unfinished iteration answers its first move (the last one's best)
+    // until that move's own value is in: a better value of a later move,
+    // found first by another thread, is not yet comparable with it.
+    if (list.firstDone || decided) {
+        root.bestMove = list.bestMove;
+        root.evaluation = list.evaluation;
     }
-    storeEntry(ctx.positionKey, d + 1, tableValue, kind, static_cast<int16_t>(root.bestMove));
-    if (ctx.search.searchStopped) return IterationEnd::Stopped;
+    storeEntry(ctx.positionKey, d + 1, list.tableValue, list.kind,
+               static_cast<int16_t>(root.bestMove));
+    if (stopped) return IterationEnd::Stopped;
 
     root.deepestDone = std::max(root.deepestDone, d);
-    root.reportedSelDepth = std::max(root.reportedSelDepth, ctx.search.selDepth);
-    root.completed = d;
+    root.reportedSelDepth = std::max({root.reportedSelDepth, ctx.search.selDepth,
+                                      list.selDepth.load(std::memory_order_relaxed)});
     return IterationEnd::Completed;
 }
 
@@ -240,38 +200,23 @@ int chooseMove(SearchContext& ctx) {
 
     ctx.search.plyCount = 0;
     ctx.search.selDepth = 0;
-    RootSearch root{colour, cellCount, oppThreat, nullptr, -SEARCH_INFINITY, -1, 0, 0, -1, 0};
+    RootSearch root{colour, cellCount, oppThreat, -SEARCH_INFINITY, -1, 0, 0};
 
-    const int helpers = std::clamp(searchThreads, 1, MAX_SEARCH_THREADS) - 1;
-    if (helpers > 0) {
-        // The threat search is the main thread's alone: the filter is
-        // answered once, here, for every thread and iteration.
-        if (oppThreat) {
-            static uint8_t allowed[BOARD_CELLS];
-            for (int m = 0; m < cellCount; ++m) {
-                const int bi = moveToBoardIndex(rules, m);
-                allowed[m] =
-                    board.cells[bi] == 0 && opponentHasNoWinAfter(ctx, colour, bi, cellCount);
-            }
-            root.allowed = allowed;
-        }
-        startHelpers(ctx, root, helpers);
-    }
-
-    bool softLimit = false;
+    // The helpers take root moves of the driver's iterations; the threat
+    // searches and the root list stay the driver's alone.
+    const int helpers = startHelpers(ctx, std::clamp(searchThreads, 1, MAX_SEARCH_THREADS) - 1);
     for (int d = 0; d <= lastNominalDepth; d += 2) {
-        if (helpers > 0) mainIterationStarted(d);
-        const IterationEnd end = rootIteration(ctx, root, d, &detail);
+        const IterationEnd end = rootIteration(ctx, root, d, &detail, helpers);
         if (end == IterationEnd::NoCandidate) {
-            sumHelperNodes(ctx, INT_MAX);
+            sumHelperNodes(ctx);
             sendLine("MESSAGE Er...");
             const int fallback = fallbackMove(rules, board);
-            detailAnswer(detail, fallback);
+            detailBest(detail, fallback);
             return endWithoutReport(ctx, SearchEnd::NoCandidate, fallback);
         }
         if (end == IterationEnd::SingleCandidate) {
-            sumHelperNodes(ctx, INT_MAX);
-            detailAnswer(detail, root.bestMove);
+            sumHelperNodes(ctx);
+            detailBest(detail, root.bestMove);
             sendReport(ctx, start, d == 0, root.deepestDone + 1, root.reportedSelDepth,
                        root.evaluation, root.bestMove);
             return root.bestMove;
@@ -283,13 +228,12 @@ int chooseMove(SearchContext& ctx) {
                                 ctx.search.nodeCount + helperNodesSoFar(), INT32_MAX)),
                             root.bestMove);
         if (decisiveValue(root.evaluation)) break;
-        softLimit = softTimeUp.load(std::memory_order_relaxed);
-        if (softLimit) break;
+        if (softTimeUp.load(std::memory_order_relaxed)) break;
     }
 
-    const RootSearch& answer = answeringThread(ctx, root, softLimit);
-    detailAnswer(detail, answer.bestMove);
-    sendReport(ctx, start, false, answer.deepestDone + 1, answer.reportedSelDepth,
-               answer.evaluation, answer.bestMove);
-    return answer.bestMove;
+    sumHelperNodes(ctx);
+    detailBest(detail, root.bestMove);
+    sendReport(ctx, start, false, root.deepestDone + 1, root.reportedSelDepth, root.evaluation,
+               root.bestMove);
+    return root.bestMove;
 }

@@ -3,7 +3,6 @@
 // by the move request; owns the deepening limit and the last search's report.
 #pragma once
 #include "AI/board.h"
-#include "AI/searchThreads.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -51,11 +50,23 @@ int chooseMove(SearchContext& ctx);
 // How one root iteration ended.
 enum class IterationEnd { Completed, Stopped, NoCandidate, SingleCandidate };
 
+// The driver's deepening at the root.
+struct RootSearch {
+    int colour;
+    int cellCount;
+    bool oppThreat;       // the root list keeps only moves after which the opponent has no win
+    int evaluation;       // of the best move so far
+    int bestMove;         // window move number
+    int deepestDone;      // for the report line: 0 until an iteration completes
+    int reportedSelDepth; // selDepth as of the last completed iteration
+};
+
 // One iteration of the deepening at nominal depth d on ctx: the root probe,
-// the root list and the search of its moves. Updates root (bestMove always;
-// the figures of a completed iteration). detail, when not null, gets the root
-// moves' thinking lines (the main thread's only).
-IterationEnd rootIteration(SearchContext& ctx, RootSearch& root, int d, SearchDetail* detail);
+// the root list and the search of its moves, with `helpers` helper threads.
+// Updates root (bestMove always; the figures of a completed iteration).
+// detail, when not null, gets the thinking lines of the moves ctx searches.
+IterationEnd rootIteration(SearchContext& ctx, RootSearch& root, int d, SearchDetail* detail,
+                           int helpers);
 
 // Whether a root evaluation ends the deepening.
 bool decisiveValue(int evaluation);

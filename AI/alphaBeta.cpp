@@ -1,5 +1,6 @@
 #include "AI/alphaBeta.h"
 
+#include "AI/busyPositions.h"
 #include "AI/candidates.h"
 #include "AI/patterns/boardLines.h"
 #include "AI/patterns/evaluation.h"
@@ -369,16 +370,17 @@ int alphaBeta(SearchContext& ctx, int move, int width, int depth, int alpha, int
         const int childWidth =
             std::min(ctx.search.widthScaleNum * width / ctx.search.widthScaleDen + 1, width);
         const double childBudget = moves > 0 ? nodeBudget / moves : 0.0;
-        for (int k = 0; k < moves; ++k) {
-            if (k == 1) std::make_heap(candidates.entry, heapEnd);
-            if (k >= 1) std::pop_heap(candidates.entry, heapEnd);
-            --heapEnd;
-            const int m = candidateMove(*heapEnd);
+        const bool sharing = ctx.search.sharing && depth >= SHARING_DEPTH;
+        // Searches child m; true when it decides the node (a win or a cutoff).
+        // Beside other threads, the child's position is marked busy meanwhile.
+        const auto searchChild = [&](int m) __attribute__((always_inline)) {
             const uint64_t key = ZobristKeys[board.count & 1][m];
             ctx.positionKey ^= key;
             ++ctx.search.plyCount;
             if (trackSelDepth && ctx.search.plyCount > ctx.search.selDepth)
                 ctx.search.selDepth = ctx.search.plyCount;
+            const uint64_t childKey = ctx.positionKey;
+            if (sharing) markBusy(childKey);
             int v;
             if (raised) {
                 v = -alphaBeta(ctx, m, childWidth, depth - 1, -alpha - 1, -alpha, trackSelDepth,
@@ -390,6 +392,7 @@ int alphaBeta(SearchContext& ctx, int move, int width, int depth, int alpha, int
                 v = -alphaBeta(ctx, m, childWidth, depth - 1, -beta, -alpha, trackSelDepth,
                                1 - plyParity, childBudget);
             }
+            if (sharing) clearBusy(childKey);
             --ctx.search.plyCount;
             ctx.positionKey ^= key;
             bestValue = std::max(bestValue, v);
@@ -399,13 +402,35 @@ int alphaBeta(SearchContext& ctx, int move, int width, int depth, int alpha, int
                 kind = EXACT;
                 raised = true;
             }
-            if (v >= WIN_VALUE) break;
+            if (v >= WIN_VALUE) return true;
             // Strictly greater: a value equal to beta does not cut off.
             if (alpha > beta) {
                 kind = LOWER_BOUND;
+                return true;
+            }
+            return false;
+        };
+        // Beside other threads, a move after the first whose position another
+        // thread is searching is put off until the rest are searched.
+        int putOff[ROOT_WIDTH];
+        int putOffCount = 0;
+        bool decided = false;
+        for (int k = 0; k < moves; ++k) {
+            if (k == 1) std::make_heap(candidates.entry, heapEnd);
+            if (k >= 1) std::pop_heap(candidates.entry, heapEnd);
+            --heapEnd;
+            const int m = candidateMove(*heapEnd);
+            if (sharing && k > 0 &&
+                positionBusy(ctx.positionKey ^ ZobristKeys[board.count & 1][m])) {
+                putOff[putOffCount++] = m;
+                continue;
+            }
+            if (searchChild(m)) {
+                decided = true;
                 break;
             }
         }
+        for (int j = 0; !decided && j < putOffCount; ++j) decided = searchChild(putOff[j]);
 
         board.cells[cell] = 0;
         --board.count;

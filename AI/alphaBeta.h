@@ -6,6 +6,8 @@
 #include "AI/board.h"
 #include "AI/patterns/lineClassifier.h"
 
+#include <atomic>
+
 // Score scale, from the side to move's point of view.
 constexpr int WIN_VALUE = 6500;
 constexpr int THREAT_VALUE = 1500;
@@ -25,15 +27,38 @@ constexpr int NON_DEFENCE_PENALTY = 5000;
 constexpr int EXTENSION_DEPTH = 2;
 constexpr double EXTENSION_BUDGET = 0.5;
 constexpr int TT_WIN_PLY = 4;
+constexpr int SHARING_DEPTH = 2;
 
 struct SearchContext;
+
+// A stop flag that another search thread may raise while its owner searches:
+// relaxed atomic loads and stores, plain moves on the owner's hot path.
+class StopFlag {
+  public:
+    StopFlag(bool value = false) : value_(value) {}
+    StopFlag(const StopFlag& other) : value_(static_cast<bool>(other)) {}
+    StopFlag& operator=(const StopFlag& other) { return *this = static_cast<bool>(other); }
+    StopFlag& operator=(bool value) {
+        value_.store(value, std::memory_order_relaxed);
+        return *this;
+    }
+    operator bool() const { return value_.load(std::memory_order_relaxed); }
+
+  private:
+    std::atomic<bool> value_;
+};
 
 // One search's counters and flags; the driver sets them at the start of a search.
 struct AlphaBetaState {
     int nodeCount = 0;
     int plyCount = 0; // plies below the root of the current node
     int selDepth = 0; // the deepest plyCount reached
-    bool searchStopped = false;
+    // Set by the search when the watchdog stops it, or by another thread
+    // when this one's root move is no longer needed.
+    StopFlag searchStopped = false;
+    // Other threads search the same tree: nodes of depth SHARING_DEPTH and
+    // more mark the positions they search and put off those others are on.
+    bool sharing = false;
     // A child's width is widthScaleNum * width / widthScaleDen + 1, at most width.
     int widthScaleNum = 1;
     int widthScaleDen = 1;

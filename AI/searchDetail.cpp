@@ -147,6 +147,6 @@ void detailIterationDone(SearchDetail& detail, const Board& board, uint64_t root
     }
 }
 
-void detailAnswer(SearchDetail& detail, int m) {
+void detailBest(SearchDetail& detail, int m) {
     if ((detail.flags & SHOW_REALTIME) && m != detail.shownBest) sendBest(detail, m);
 }

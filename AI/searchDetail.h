@@ -66,5 +66,6 @@ void detailRootMoveEnds(SearchDetail& detail, int m, int value, bool stopped, bo
 void detailIterationDone(SearchDetail& detail, const Board& board, uint64_t rootKey,
                          const TTSlot* table, const uint64_t (&keys)[2][400], int depthFrom,
                          int depthTo, int evaluation, int nodes, int bestMove);
-// Before the answer m: BEST m unless the last BEST named it already.
-void detailAnswer(SearchDetail& detail, int m);
+// BEST m unless the last BEST named it already: before the answer, and for a
+// new best move that another thread found.
+void detailBest(SearchDetail& detail, int m);

@@ -1,13 +1,11 @@
 #include "AI/searchThreads.h"
 
-#include "AI/AIx.h"
+#include "AI/rootMoves.h"
 #include "AI/searchContext.h"
 #include "protocol/settings.h"
-#include "protocol/watchdog.h"
 
 #include <algorithm>
 #include <atomic>
-#include <climits>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -18,76 +16,65 @@ namespace {
 
 constexpr int MAX_HELPERS = MAX_SEARCH_THREADS - 1;
 
-// What every helper of one search starts from: the main thread's position,
-// rules, root key and root state before its first iteration.
+// What every helper of one search starts from: the driver's position, rules
+// and root key.
 struct HelperJob {
     Board board;
     Rules rules;
     uint64_t key;
-    RootSearch root;
 };
 
 // Made once, with the first helper, and never destroyed: the helpers wait on
 // it for the rest of the process.
 struct Pool {
     std::mutex mutex;
-    std::condition_variable wake; // a new search for the helpers
-    std::condition_variable done; // the last running helper has returned
+    std::condition_variable wake; // a new search or iteration for the helpers
+    std::condition_variable done; // the last helper has left an iteration or a search
     int threads = 0;              // helpers started so far, numbered 1..threads
-    int generation = 0;           // counts the searches handed out
+    int search = 0;               // counts the searches handed out
+    int iteration = 0;            // counts the iterations handed out
+    int searchStart = 0;          // the count when the current search was handed out
     int active = 0;               // helpers 1..active take part in the current search
-    int running = 0;              // of those, the ones still searching
+    int inSearch = 0;             // of those, the ones not yet returned from it
+    int inIteration = 0;          // of those, the ones not yet done with the iteration
     bool searching = false;       // a search was handed out and not yet finished
     HelperJob job;
-    HelperResult results[MAX_HELPERS];
-    // The nominal depth of each helper's iteration under way, -1 between
-    // iterations; read by the main thread when it has ended its own.
-    std::atomic<int> depths[MAX_HELPERS];
-    // Each helper's node count at the end of its last completed iteration.
+    RootMoves* moves = nullptr; // the iteration handed out last
+    // Each helper's node count at the end of its last iteration.
     std::atomic<int> nodes[MAX_HELPERS];
-    std::atomic<int> mainDepth{0}; // of the main thread's iteration under way
 };
 Pool* pool = nullptr;
 
-// Helpers differ from the main thread in their depths and in the order of
-// their root moves. Odd helpers search one iteration ahead of the main thread
-// (they go on to its depth + 2 when it has caught up), even ones at its depth,
-// so the threads spread over two depths and a deeper iteration can complete
-// by the soft limit; helper h searches its root list from entry h on (wrapping
-// round), so that the threads of one iteration begin on different root moves
-// and each finds in the table what the others have searched.
-int depthAhead(int helper) {
-    return helper % 2 == 1 ? 2 : 0;
-}
-
-void helperSearch(SearchContext& ctx, int helper) {
+// One search of a helper: the iterations the driver hands out, until it ends
+// the search.
+void helperSearch(SearchContext& ctx, int helper, std::unique_lock<std::mutex>& lock) {
     const HelperJob& job = pool->job;
     ctx.board = job.board;
     ctx.rules = job.rules;
     ctx.positionKey = job.key;
+    const int search = pool->search;
+    int seen = pool->searchStart;
+    lock.unlock();
     ctx.search = AlphaBetaState{};
     clearSearchTables(ctx);
-
-    RootSearch root = job.root;
-    root.rotation = helper;
-    std::atomic<int>& depth = pool->depths[helper - 1];
-    std::atomic<int>& nodes = pool->nodes[helper - 1];
-    for (int d = std::min(depthAhead(helper), lastNominalDepth); d >= 0;) {
-        depth.store(d, std::memory_order_relaxed);
-        const IterationEnd end = rootIteration(ctx, root, d, nullptr);
-        depth.store(-1, std::memory_order_relaxed);
-        if (end != IterationEnd::Completed) break;
-        nodes.store(ctx.search.nodeCount, std::memory_order_relaxed);
-        if (decisiveValue(root.evaluation) || d >= lastNominalDepth) {
-            stopAllThreads();
-            break;
+    lock.lock();
+    for (;;) {
+        pool->wake.wait(lock, [&] {
+            return !pool->searching || pool->search != search || pool->iteration != seen;
+        });
+        if (!pool->searching || pool->search != search) return;
+        seen = pool->iteration;
+        RootMoves& moves = *pool->moves;
+        lock.unlock();
+        searchRootMoves(ctx, moves, helper, nullptr);
+        pool->nodes[helper - 1].store(ctx.search.nodeCount, std::memory_order_relaxed);
+        int deepest = moves.selDepth.load(std::memory_order_relaxed);
+        while (deepest < ctx.search.selDepth &&
+               !moves.selDepth.compare_exchange_weak(deepest, ctx.search.selDepth)) {
         }
-        if (softTimeUp.load(std::memory_order_relaxed)) break;
-        const int next = pool->mainDepth.load(std::memory_order_relaxed) + depthAhead(helper);
-        d = std::min(std::max(d + 2, next), lastNominalDepth);
+        lock.lock();
+        if (--pool->inIteration == 0) pool->done.notify_all();
     }
-    ctx.search.searchStopped = false;
-    pool->results[helper - 1] = HelperResult{root, ctx.search.nodeCount};
 }
 
 void helperLoop(int helper) {
@@ -96,20 +83,19 @@ void helperLoop(int helper) {
     int seen = 0;
     std::unique_lock lock(pool->mutex);
     for (;;) {
-        pool->wake.wait(lock, [&] { return pool->generation != seen; });
-        seen = pool->generation;
+        pool->wake.wait(lock, [&] { return pool->search != seen; });
+        seen = pool->search;
         if (helper > pool->active) continue;
-        lock.unlock();
-        helperSearch(*ctx, helper);
-        lock.lock();
-        if (--pool->running == 0) pool->done.notify_all();
+        helperSearch(*ctx, helper, lock);
+        if (--pool->inSearch == 0) pool->done.notify_all();
     }
 }
 
 } // namespace
 
-void startHelpers(const SearchContext& main, const RootSearch& root, int helpers) {
-    if (helpers > MAX_HELPERS) helpers = MAX_HELPERS;
+int startHelpers(const SearchContext& main, int helpers) {
+    helpers = std::min(helpers, MAX_HELPERS);
+    if (helpers <= 0) return 0;
     if (pool == nullptr) pool = new Pool;
     std::unique_lock lock(pool->mutex);
     while (pool->threads < helpers) {
@@ -121,18 +107,34 @@ void startHelpers(const SearchContext& main, const RootSearch& root, int helpers
         ++pool->threads;
     }
     helpers = std::min(helpers, pool->threads);
-    if (helpers == 0) return;
-    pool->job = HelperJob{main.board, main.rules, main.positionKey, root};
-    for (int h = 0; h < helpers; ++h) {
-        pool->depths[h].store(-1, std::memory_order_relaxed);
-        pool->nodes[h].store(0, std::memory_order_relaxed);
-    }
-    pool->mainDepth.store(0, std::memory_order_relaxed);
+    if (helpers == 0) return 0;
+    pool->job = HelperJob{main.board, main.rules, main.positionKey};
+    for (int h = 0; h < helpers; ++h) pool->nodes[h].store(0, std::memory_order_relaxed);
     pool->active = helpers;
-    pool->running = helpers;
+    pool->inSearch = helpers;
+    pool->inIteration = 0;
+    pool->moves = nullptr;
+    pool->searchStart = pool->iteration;
     pool->searching = true;
-    ++pool->generation;
+    ++pool->search;
     pool->wake.notify_all();
+    return helpers;
+}
+
+void helpersJoin(RootMoves& moves) {
+    if (pool == nullptr) return;
+    const std::lock_guard lock(pool->mutex);
+    if (!pool->searching) return;
+    pool->moves = &moves;
+    pool->inIteration = pool->active;
+    ++pool->iteration;
+    pool->wake.notify_all();
+}
+
+void helpersLeave() {
+    if (pool == nullptr) return;
+    std::unique_lock lock(pool->mutex);
+    pool->done.wait(lock, [] { return pool->inIteration == 0; });
 }
 
 int64_t helperNodesSoFar() {
@@ -142,27 +144,15 @@ int64_t helperNodesSoFar() {
     return sum;
 }
 
-void mainIterationStarted(int d) {
-    if (pool != nullptr) pool->mainDepth.store(d, std::memory_order_relaxed);
-}
-
-void stopAllThreads() {
-    int running = SEARCH_RUNNING;
-    searchState.compare_exchange_strong(running, SEARCH_RETURNED);
-}
-
-int finishHelpers(const HelperResult*& results, int keepDeeperThan) {
-    results = nullptr;
+int64_t finishHelpers() {
     if (pool == nullptr) return 0;
     std::unique_lock lock(pool->mutex);
     if (!pool->searching) return 0;
-    int deepest = -1;
-    for (int h = 0; h < pool->active; ++h)
-        deepest = std::max(deepest, pool->depths[h].load(std::memory_order_relaxed));
-    if (deepest <= keepDeeperThan) stopAllThreads();
-    pool->done.wait(lock, [] { return pool->running == 0; });
-    stopAllThreads(); // the requester finds the search returned, as after one thread
+    pool->done.wait(lock, [] { return pool->inIteration == 0; });
     pool->searching = false;
-    results = pool->results;
-    return pool->active;
+    pool->wake.notify_all();
+    pool->done.wait(lock, [] { return pool->inSearch == 0; });
+    int64_t sum = 0;
+    for (int h = 0; h < pool->active; ++h) sum += pool->nodes[h].load(std::memory_order_relaxed);
+    return sum;
 }

@@ -1,5 +1,6 @@
 #include "AI/alphaBeta.h"
 
+#include "AI/busyPositions.h"
 #include "searchFixture.h"
 #include "tests/ruleSettings.h"
 
@@ -566,5 +567,46 @@ TEST_F(SearchFixture, SameSearchAsThePlainFormOnRandomPositions) {
         }
         EXPECT_EQ(ctx.positionKey, rootKey);
         EXPECT_EQ(std::memcmp(&before, &board, sizeof board), 0);
+    }
+}
+
+// Beside other threads a node puts off the children another thread is on and
+// searches them after the rest. With nothing busy that is exactly the plain
+// search; with any one child of the searched node marked busy, that child is
+// still searched, so the node's value stays the plain one.
+TEST_F(SearchFixture, PutOffChildrenAreStillSearched) {
+    RandomPositions random(17);
+    for (int t = 0; t < 3; ++t) {
+        const auto position = random.next(9, 7 + 2 * t);
+        load(position);
+        int m = 0;
+        while (board.cells[moveToBoardIndex(rules, m)] != 0 ||
+               ctx.candidates.candidateScores[planeOf(colourToMove(board))]
+                                             [moveToBoardIndex(rules, m)] <= 0) {
+            scoreCandidates(ctx.candidates, rules, board);
+            ++m;
+        }
+        const int plain = search(m, ROOT_WIDTH, 3, -SEARCH_INFINITY, SEARCH_INFINITY, 1, 200.0);
+        const int plainNodes = ctx.search.nodeCount;
+
+        load(position);
+        ctx.search.sharing = true;
+        EXPECT_EQ(search(m, ROOT_WIDTH, 3, -SEARCH_INFINITY, SEARCH_INFINITY, 1, 200.0), plain);
+        EXPECT_EQ(ctx.search.nodeCount, plainNodes);
+
+        const uint64_t afterM = ctx.positionKey ^ stoneKey(board, m);
+        int putOff = 0;
+        for (int c = 0; c < 81; ++c) {
+            if (c == m || board.cells[moveToBoardIndex(rules, c)] != 0) continue;
+            load(position);
+            ctx.search.sharing = true;
+            const uint64_t busy = afterM ^ ZobristKeys[(board.count + 1) & 1][c];
+            markBusy(busy);
+            const int v = search(m, ROOT_WIDTH, 3, -SEARCH_INFINITY, SEARCH_INFINITY, 1, 200.0);
+            clearBusy(busy);
+            EXPECT_EQ(v, plain) << "position " << t << ", busy child " << c;
+            putOff += ctx.search.nodeCount != plainNodes;
+        }
+        EXPECT_GT(putOff, 0) << "position " << t; // some busy child changed the order
     }
 }

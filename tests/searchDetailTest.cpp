@@ -232,10 +232,10 @@ TEST_F(SearchDetailHooks, RealtimeLinesFollowTheRootLoop) {
 
     detailIterationDone(detail, root, ROOT_KEY, TranspositionTable, ZobristKeys, 3, 5, 7, 100,
                         move(1, 2));
-    detailAnswer(detail, move(1, 2));
+    detailBest(detail, move(1, 2));
     EXPECT_EQ(written(),
               (std::vector<std::string>{"MESSAGE REALTIME REFRESH", "MESSAGE REALTIME BEST 1,2"}));
-    detailAnswer(detail, move(0, 0)); // the answer always is the last BEST
+    detailBest(detail, move(0, 0)); // the answer always is the last BEST
     EXPECT_EQ(written(), (std::vector<std::string>{"MESSAGE REALTIME BEST 0,0"}));
 }
 
@@ -250,7 +250,7 @@ TEST_F(SearchDetailHooks, IterationLineAloneOrNothing) {
         detailRootMoveEnds(detail, move(8, 8), -WIN_VALUE, false, true);
         detailIterationDone(detail, root, ROOT_KEY, TranspositionTable, ZobristKeys, 5, 9, -20, 0,
                             move(8, 8));
-        detailAnswer(detail, move(8, 8));
+        detailBest(detail, move(8, 8));
         const std::vector<std::string> lines = written();
         if (flags == 0) {
             EXPECT_TRUE(lines.empty());

@@ -81,6 +81,7 @@ class SearchFixture : public ::testing::Test {
         ctx.positionKey = boardKey(rules, board);
         ctx.search.nodeCount = ctx.search.plyCount = ctx.search.selDepth = 0;
         ctx.search.searchStopped = false;
+        ctx.search.sharing = false;
         ctx.search.widthScaleNum = ctx.search.widthScaleDen = 1;
         searchState.store(SEARCH_RUNNING);
         softTimeUp.store(false);
@@ -92,6 +93,7 @@ class SearchFixture : public ::testing::Test {
         rules.exactFive = rules.renjuRule = false;
         searchState.store(SEARCH_RUNNING);
         ctx.search.searchStopped = false;
+        ctx.search.sharing = false;
         lastNominalDepth = MAX_DEPTH;
     }
 

@@ -111,6 +111,33 @@ TEST_F(ThreadedDriver, ReportCountsEveryThreadsNodes) {
     EXPECT_TRUE(emptyInWindow(move));
 }
 
+// A win by two open threes, which the threat search by fours does not find:
+// the thread whose move wins ends the iteration for every thread, and the
+// search ends there with the win, as with one thread.
+TEST_F(ThreadedDriver, AWinFoundByAnyThreadEndsTheSearch) {
+    const auto position =
+        rows15({"", "", "............O", "...O", "", "........X", "........X", "......XX", "",
+                "....O", "", "...........X", "..O.........O"});
+    load(position);
+    lastNominalDepth = MAX_DEPTH;
+    int oneMove;
+    choose(1, oneMove);
+    const SearchReport one = lastSearchReport;
+    ASSERT_GE(one.evaluation, WIN_VALUE);
+    for (int threads : {4, 8}) {
+        SCOPED_TRACE(::testing::Message() << threads << " threads");
+        load(position);
+        int move;
+        const auto lines = choose(threads, move);
+        ASSERT_EQ(lines.size(), 2u);
+        Report r;
+        ASSERT_TRUE(readReport(lines[1], r)) << lines[1];
+        EXPECT_GE(r.evaluation, WIN_VALUE);
+        EXPECT_LE(r.depthFrom, one.depthFrom);
+        EXPECT_TRUE(emptyInWindow(move));
+    }
+}
+
 TEST_F(ThreadedDriver, StopBeforeTheFirstNodeAnswersTheFirstCandidate) {
     const auto position = rows15({"", "", "", "", "", "", "......O........", ".......X.......",
                                   "........X......", ".......O......."});

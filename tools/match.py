@@ -114,13 +114,18 @@ class MatchGame:
         # Games 2k and 2k + 1 share an opening; in the odd one engine A takes the other colour.
         self.aIsFirst = index % 2 == 0
 
+    def turnOf(self, name):
+        """The timeout_turn of engine A or B: --turn unless given apart."""
+        own = self.args.turn_a if name == "A" else self.args.turn_b
+        return own or self.args.turn
+
     def setUp(self, engine, threads):
         _, first = engine.readLine(time.monotonic() + 10)
         if first != READY_LINE:
             raise GameFailure(f"{engine.name}: first line {first!r}")
         engine.send(f"START {self.args.size}")
         engine.expect("OK", time.monotonic() + 10)
-        engine.send(f"INFO timeout_turn {self.args.turn}")
+        engine.send(f"INFO timeout_turn {self.turnOf(engine.name)}")
         engine.send(f"INFO rule {self.args.rule}")
         engine.send(f"INFO thread_num {threads}")
 
@@ -141,11 +146,12 @@ class MatchGame:
                 stones[cell] = 1 if len(order) % 2 == 0 else -1
                 order.append(cell)
             asked = [False, False]
-            budget = budgetMs(args.turn, 30000000)
+            budgets = {n: budgetMs(self.turnOf(n), 30000000) for n in names}
             limit = args.move_limit or args.size * args.size
             while len(order) < min(limit, args.size * args.size):
                 player = len(order) % 2
                 engine = engines[player]
+                budget = budgets[engine.name]
                 try:
                     if not asked[player]:
                         engine.send("BOARD")
@@ -195,6 +201,8 @@ def main():
     parser.add_argument("--threads-a", type=int, default=4)
     parser.add_argument("--threads-b", type=int, default=1)
     parser.add_argument("--turn", type=int, default=1000, help="INFO timeout_turn, ms")
+    parser.add_argument("--turn-a", type=int, default=0, help="engine A's timeout_turn (0: --turn)")
+    parser.add_argument("--turn-b", type=int, default=0, help="engine B's timeout_turn (0: --turn)")
     parser.add_argument("--rule", type=int, default=0, choices=(0, 1, 2, 4))
     parser.add_argument("--size", type=int, default=15)
     parser.add_argument("--stones", type=int, default=4, help="stones of a random opening")
@@ -220,7 +228,7 @@ def main():
         openings = [randomOpening(rng, args.size, args.stones) for _ in range(pairs)]
 
     print(f"match: {args.games} games, A {args.threads_a} threads, B {args.threads_b} threads, "
-          f"timeout_turn {args.turn}, rule {args.rule}, size {args.size}, {args.jobs} at a time",
+          f"timeout_turn {args.turn_a or args.turn}/{args.turn_b or args.turn}, rule {args.rule}, size {args.size}, {args.jobs} at a time",
           flush=True)
     score = {"A": 0, "B": 0, "draw": 0}
     lock = threading.Lock()

@@ -1,0 +1,3 @@
+#include "AI/busyPositions.h"
+
+std::atomic<uint64_t> BusyPositions[1 << BUSY_SLOT_BITS];
