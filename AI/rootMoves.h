@@ -20,11 +20,11 @@ struct SearchDetail;
 
 struct RootMoves {
     int count = 0;
-    int move[ROOT_WIDTH];       // window move numbers, in search order
-    int depth = 0;              // nominal depth of the iteration
-    double budget = 0.0;        // node budget of each move's search
-    int threads = 1;            // the threads searching the iteration, numbered 0..threads - 1
-    std::atomic<int> next{0};   // the entry the next thread takes
+    int move[ROOT_WIDTH];     // window move numbers, in search order
+    int depth = 0;            // nominal depth of the iteration
+    double budget = 0.0;      // node budget of each move's search
+    int threads = 1;          // the threads searching the iteration, numbered 0..threads - 1
+    std::atomic<int> next{0}; // the entry the next thread takes
     std::atomic<bool> decided{false};    // a winning move was found: take no more
     std::atomic<bool> incomplete{false}; // a move's search was stopped by the watchdog
     std::atomic<int> selDepth{0};        // the helpers' deepest ply

@@ -103,7 +103,7 @@ TEST_F(ThreadedDriver, ReportCountsEveryThreadsNodes) {
     ASSERT_EQ(lines.size(), 2u);
     Report r;
     ASSERT_TRUE(readReport(lines[1], r)) << lines[1];
-    EXPECT_EQ(r.depthFrom, 7); // the depth of the answer: the last one, completed by some thread
+    EXPECT_EQ(r.depthFrom, 7); // the depth of the answer: the last one, completed
     EXPECT_EQ(r.nodes, lastSearchReport.nodes);
     // The helpers' nodes are added: four threads to the same depth, at least
     // the one thread's search's worth between them.
@@ -115,9 +115,8 @@ TEST_F(ThreadedDriver, ReportCountsEveryThreadsNodes) {
 // the thread whose move wins ends the iteration for every thread, and the
 // search ends there with the win, as with one thread.
 TEST_F(ThreadedDriver, AWinFoundByAnyThreadEndsTheSearch) {
-    const auto position =
-        rows15({"", "", "............O", "...O", "", "........X", "........X", "......XX", "",
-                "....O", "", "...........X", "..O.........O"});
+    const auto position = rows15({"", "", "............O", "...O", "", "........X", "........X",
+                                  "......XX", "", "....O", "", "...........X", "..O.........O"});
     load(position);
     lastNominalDepth = MAX_DEPTH;
     int oneMove;
