@@ -170,7 +170,8 @@ void searchRootMoves(SearchContext& ctx, RootMoves& moves, int thread, SearchDet
         }
         k = -1;
     }
-    // A stop from another thread ends with the iteration.
+    // A stop from another thread ends with the iteration, and so does sharing.
     if (helped && searchState.load(std::memory_order_relaxed) == SEARCH_RUNNING)
         ctx.search.searchStopped = false;
+    ctx.search.sharing = false;
 }
