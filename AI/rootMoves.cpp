@@ -39,11 +39,6 @@ namespace {
 // every one is taken, the unrecorded one with the fewest threads on it (the
 // earliest among equals); -1 when every taken entry is recorded.
 int takeEntry(RootMoves& moves) {
-    // Until the first move's value is in, the others would get full windows
-    // and it would get one thread: every thread joins it first.
-    if (moves.threads > 1 && !moves.recorded[0].load(std::memory_order_relaxed) &&
-        moves.next.load(std::memory_order_relaxed) > 0)
-        return 0;
     if (moves.next.load(std::memory_order_relaxed) < moves.count) {
         const int k = moves.next.fetch_add(1, std::memory_order_relaxed);
         if (k < moves.count) return k;

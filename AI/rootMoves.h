@@ -1,7 +1,6 @@
 // The root moves of one iteration and what the search threads of that
-// iteration share while they search them. Every thread searches the first
-// move until its value is in; then each takes the next move no thread has
-// taken and searches it against the best value recorded so far;
+// iteration share while they search them. Each thread takes the next move no
+// thread has taken and searches it against the best value recorded so far;
 // when none is left it joins a move still being searched (below the root the
 // threads spread over the siblings by putting off the positions another
 // thread is on), and the first thread to finish a move records its value and
