@@ -149,7 +149,7 @@ IterationEnd rootIteration(SearchContext& ctx, RootSearch& root, int d, SearchDe
     // An unfinished iteration answers its first move (the last one's best)
     // until that move's own value is in: a better value of a later move,
     // found first by another thread, is not yet comparable with it.
-    if (list.firstDone || decided) {
+    if (list.recorded[0].load(std::memory_order_relaxed) || decided) {
         root.bestMove = list.bestMove;
         root.evaluation = list.evaluation;
     }

@@ -30,7 +30,6 @@ void beginRootMoves(RootMoves& moves, int depth, double budget, int threads, int
     moves.kind = UPPER_BOUND;
     moves.bestMove = moves.move[0];
     moves.evaluation = evaluation;
-    moves.firstDone = false;
 }
 
 namespace {
@@ -63,17 +62,16 @@ void stopOthers(RootMoves& moves, int thread, int k) {
     }
 }
 
-// Records root move m (entry k) of value v; whether it is the new best. With
-// helpers only the first value of an entry counts, and the threads still on
-// it (every other thread, after a win) are stopped.
+// Records root move m (entry k) of value v; whether it is the new best. Only
+// the first value of an entry counts; with helpers, the threads still on it
+// (every other thread, after a win) are stopped.
 bool record(RootMoves& moves, int thread, int k, int m, int v) {
     const bool helped = moves.threads > 1;
-    if (helped && moves.recorded[k].exchange(true, std::memory_order_relaxed)) return false;
+    if (moves.recorded[k].exchange(true, std::memory_order_relaxed)) return false;
     bool newBest = false;
     {
         const std::lock_guard lock(moves.mutex);
         moves.tableValue = std::max(moves.tableValue, v);
-        if (k == 0) moves.firstDone = true;
         if (v >= WIN_VALUE) moves.decided.store(true, std::memory_order_relaxed);
         if (v > moves.alpha) {
             moves.alpha = v;

@@ -25,10 +25,10 @@ struct RootMoves {
     double budget = 0.0;      // node budget of each move's search
     int threads = 1;          // the threads searching the iteration, numbered 0..threads - 1
     std::atomic<int> next{0}; // the entry the next thread takes
-    std::atomic<bool> decided{false};    // a winning move was found: take no more
-    std::atomic<bool> incomplete{false}; // a move's search was stopped by the watchdog
-    std::atomic<int> selDepth{0};        // the helpers' deepest ply
-    std::atomic<bool> recorded[ROOT_WIDTH];
+    std::atomic<bool> decided{false};       // a winning move was found: take no more
+    std::atomic<bool> incomplete{false};    // a move's search was stopped by the watchdog
+    std::atomic<int> selDepth{0};           // the helpers' deepest ply
+    std::atomic<bool> recorded[ROOT_WIDTH]; // each entry's value is in
     std::atomic<int> searchers[ROOT_WIDTH]; // threads searching each entry
     // Each thread's context and the entry it searches (-1 none), so that a
     // thread recording an entry can stop the others on it.
@@ -43,7 +43,6 @@ struct RootMoves {
     uint8_t kind = 0;
     int bestMove = -1;
     int evaluation = 0;
-    bool firstDone = false; // the first move's value is recorded
 };
 
 // Makes `moves` ready for an iteration over its first `count` entries (set by
