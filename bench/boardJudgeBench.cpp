@@ -1,4 +1,4 @@
-#include "board/game.h"
+#include "manager/game.h"
 
 #include <benchmark/benchmark.h>
 
@@ -6,25 +6,25 @@
 
 namespace {
 
-using board::Game;
-using board::Move;
-using board::Rule;
+using manager::Game;
+using manager::Move;
+using manager::Rule;
 
 // A Renju game on 20x20 of up to `stones` moves, drawn at random from the cells within
 // `spread` of the centre, keeping only moves that are allowed and do not end the game.
 Game randomGame(int stones, int spread, unsigned seed) {
     Game g;
-    g.size = board::MAX_SIZE;
+    g.size = manager::MAX_SIZE;
     g.rule = Rule::renju;
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> offset(-spread, spread);
-    const int centre = board::MAX_SIZE / 2;
+    const int centre = manager::MAX_SIZE / 2;
     for (int tries = 0; int(g.moves.size()) < stones && tries < 100000; ++tries) {
         const Move m{centre + offset(random), centre + offset(random)};
-        if (!board::refusal(g, m).empty()) continue;
+        if (!manager::refusal(g, m).empty()) continue;
         Game next = g;
-        board::play(next, m);
-        if (!board::isOver(next)) g = next;
+        manager::play(next, m);
+        if (!manager::isOver(next)) g = next;
     }
     return g;
 }
@@ -44,7 +44,7 @@ void forbiddenCellsOf20x20(benchmark::State& state) {
     const Game& g = position(int(state.range(0)));
     size_t found = 0;
     for (auto _ : state) {
-        const auto cells = board::forbiddenCells(g);
+        const auto cells = manager::forbiddenCells(g);
         found = cells.size();
         benchmark::DoNotOptimize(cells.data());
     }
@@ -58,11 +58,11 @@ BENCHMARK(forbiddenCellsOf20x20)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond
 void playOn20x20(benchmark::State& state) {
     const Game& g = position(int(state.range(0)));
     Move m{0, 0};
-    for (int k = 0; k < g.size * g.size && !board::refusal(g, m).empty(); ++k)
+    for (int k = 0; k < g.size * g.size && !manager::refusal(g, m).empty(); ++k)
         m = {k % g.size, k / g.size};
     for (auto _ : state) {
         Game next = g;
-        board::play(next, m);
+        manager::play(next, m);
         benchmark::DoNotOptimize(next.moves.data());
     }
 }

@@ -1,6 +1,6 @@
 #include "board/gameJson.h"
 
-#include "board/record.h"
+#include "manager/record.h"
 
 #include <algorithm>
 

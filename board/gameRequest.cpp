@@ -1,6 +1,6 @@
 #include "board/gameRequest.h"
 
-#include "board/record.h"
+#include "manager/record.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>

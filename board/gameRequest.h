@@ -2,7 +2,7 @@
 // an analysis. Every malformed value is refused with a sentence saying why. The server calls
 // these.
 #pragma once
-#include "board/game.h"
+#include "manager/game.h"
 #include "board/match.h"
 #include "board/options.h"
 
@@ -12,6 +12,9 @@
 #include <vector>
 
 namespace board {
+
+// The board is a front end on the manager core: its games, engines and records.
+using namespace manager;
 
 constexpr int DEFAULT_TURN_MS = 5000;
 constexpr int MAX_TURN_MS = 24 * 3600 * 1000;

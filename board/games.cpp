@@ -1,6 +1,6 @@
 #include "board/games.h"
 
-#include "board/timers.h"
+#include "manager/timers.h"
 
 #include <vector>
 

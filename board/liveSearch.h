@@ -3,7 +3,7 @@
 // figures and principal variation of its last iteration, and its last iterations. The match
 // keeps one per search and feeds it each line; the game object shows it.
 #pragma once
-#include "board/engineLine.h"
+#include "manager/engineLine.h"
 
 #include <deque>
 #include <optional>
@@ -12,6 +12,9 @@
 #include <vector>
 
 namespace board {
+
+// The board is a front end on the manager core: its games, engines and records.
+using namespace manager;
 
 constexpr std::size_t MAX_ITERATIONS_SHOWN = 50; // the newest iteration lines kept
 constexpr std::size_t MAX_LOST_CELLS = MAX_SIZE * MAX_SIZE;

@@ -1,7 +1,7 @@
 #include "board/match.h"
 
 #include "board/gameJson.h"
-#include "board/record.h"
+#include "manager/record.h"
 
 #include <algorithm>
 

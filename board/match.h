@@ -6,11 +6,11 @@
 // handlers, the engines' reader threads and the timer thread call it, every call under the
 // match's one lock.
 #pragma once
-#include "board/engineLine.h"
-#include "board/engineProcess.h"
-#include "board/game.h"
+#include "manager/engineLine.h"
+#include "manager/engineProcess.h"
+#include "manager/game.h"
 #include "board/liveSearch.h"
-#include "board/timers.h"
+#include "manager/timers.h"
 
 #include <array>
 #include <condition_variable>
@@ -23,6 +23,9 @@
 #include <vector>
 
 namespace board {
+
+// The board is a front end on the manager core: its games, engines and records.
+using namespace manager;
 
 constexpr std::size_t MAX_KEPT_LINES = 2000;
 constexpr auto ENGINE_START_TIMEOUT = std::chrono::seconds(10); // from START to its OK

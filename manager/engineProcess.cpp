@@ -1,7 +1,7 @@
-#include "board/engineProcess.h"
+#include "manager/engineProcess.h"
 
-#include "board/engineLine.h"
-#include "board/timers.h"
+#include "manager/engineLine.h"
+#include "manager/timers.h"
 
 #include <cerrno>
 #include <condition_variable>
@@ -17,7 +17,7 @@
 #include <thread>
 #include <unistd.h>
 
-namespace board {
+namespace manager {
 
 struct EngineProcess::State {
     std::mutex mutex; // guards toEngine, ending and reaped
@@ -355,4 +355,4 @@ bool waitForAllEngines(std::chrono::milliseconds timeout) {
     return liveChanged.wait_for(lock, timeout, [] { return liveEngines == 0; });
 }
 
-} // namespace board
+} // namespace manager

@@ -1,8 +1,8 @@
-#include "board/engineLine.h"
+#include "manager/engineLine.h"
 
 #include <gtest/gtest.h>
 
-using namespace board;
+using namespace manager;
 
 TEST(EngineLine, KindsByFirstWord) {
     const std::pair<const char*, LineKind> cases[] = {

@@ -1,6 +1,6 @@
-// One game of the board: its size, rule, moves in play order and result, and
-// the judge that refuses, plays and takes back moves. The server holds one Game
-// per game it runs; the forbidden-move test is the engine library's own.
+// One game under the judge: its size, rule, moves in play order and result, and
+// the judge that refuses, plays and takes back moves. Every game a front end runs (the
+// board's, the match runner's) is one Game; the forbidden-move test is the engine library's own.
 #pragma once
 #include <optional>
 #include <string>
@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-namespace board {
+namespace manager {
 
 enum class Rule { freestyle, exact, renju };
 std::optional<Rule> ruleFromName(std::string_view name); // "freestyle" | "exact" | "renju"
@@ -80,4 +80,4 @@ void takeBack(Game& g);
 // (e.g. "move 5, 7,7: 7,7 is taken"). Moves after the game ended are refused too.
 Game replay(int size, Rule rule, const std::vector<Move>& moves, std::string& error);
 
-} // namespace board
+} // namespace manager

@@ -1,9 +1,9 @@
-#include "board/record.h"
+#include "manager/record.h"
 
 #include <cctype>
 #include <cstdio>
 
-namespace board {
+namespace manager {
 
 namespace {
 
@@ -297,4 +297,4 @@ std::optional<ImportedRecord> parseRecord(std::string_view text, std::string& er
     return parseMoveList(text, error);
 }
 
-} // namespace board
+} // namespace manager

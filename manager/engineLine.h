@@ -3,7 +3,7 @@
 // search report they make, and the realtime marks (MESSAGE REALTIME ...). The match and the
 // live search state call these; they hold no state.
 #pragma once
-#include "board/game.h"
+#include "manager/game.h"
 
 #include <optional>
 #include <string>
@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace board {
+namespace manager {
 
 constexpr std::size_t MAX_PV_MOVES = MAX_SIZE * MAX_SIZE; // a longer PV is cut
 
@@ -61,4 +61,4 @@ struct Realtime {
 };
 std::optional<Realtime> parseRealtime(std::string_view line);
 
-} // namespace board
+} // namespace manager

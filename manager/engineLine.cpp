@@ -1,9 +1,9 @@
-#include "board/engineLine.h"
+#include "manager/engineLine.h"
 
 #include <cctype>
 #include <charconv>
 
-namespace board {
+namespace manager {
 
 namespace {
 
@@ -154,4 +154,4 @@ std::optional<Realtime> parseRealtime(std::string_view line) {
     return std::nullopt;
 }
 
-} // namespace board
+} // namespace manager

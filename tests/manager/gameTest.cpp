@@ -1,4 +1,4 @@
-#include "board/game.h"
+#include "manager/game.h"
 
 #include "AI/board.h"
 #include "protocol/settings.h"
@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-namespace board {
+namespace manager {
 namespace {
 
 using Moves = std::vector<Move>;
@@ -490,4 +490,4 @@ TEST(Game, GamesOfDifferentSizesAreJudgedAtOnce) {
 }
 
 } // namespace
-} // namespace board
+} // namespace manager

@@ -1,4 +1,4 @@
-#include "board/record.h"
+#include "manager/record.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace board {
+namespace manager {
 namespace {
 
 using Moves = std::vector<Move>;
@@ -252,4 +252,4 @@ TEST(Record, OpeningLinesReplayUnfinished) {
 }
 
 } // namespace
-} // namespace board
+} // namespace manager

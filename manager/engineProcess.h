@@ -1,7 +1,7 @@
 // One engine process: started through /bin/sh -c "exec COMMAND" with its standard input and
 // output on pipes, a reader thread that hands the owner every line the engine writes and then
-// its exit status, and the ending (END, SIGKILL after END_GRACE) with the reaping. The match
-// owns one per engine side; main waits for every engine at shutdown.
+// its exit status, and the ending (END, SIGKILL after END_GRACE) with the reaping. A game
+// owns one per engine side; the front end waits for every engine at shutdown.
 #pragma once
 #include <chrono>
 #include <functional>
@@ -10,7 +10,7 @@
 #include <string_view>
 #include <sys/types.h>
 
-namespace board {
+namespace manager {
 
 constexpr auto END_GRACE = std::chrono::seconds(2); // from END to SIGKILL
 constexpr std::size_t MAX_LINE_BYTES = 1024;        // a longer line is cut here, the rest dropped
@@ -73,4 +73,4 @@ std::string exitDescription(int waitStatus);
 // true when none is left.
 bool waitForAllEngines(std::chrono::milliseconds timeout);
 
-} // namespace board
+} // namespace manager

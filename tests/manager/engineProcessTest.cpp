@@ -1,9 +1,9 @@
-#include "board/engineProcess.h"
+#include "manager/engineProcess.h"
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-using namespace board;
+using namespace manager;
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "board/timers.h"
+#include "manager/timers.h"
 
 #include <condition_variable>
 #include <map>
 #include <mutex>
 #include <thread>
 
-namespace board {
+namespace manager {
 
 namespace {
 
@@ -55,4 +55,4 @@ void runAt(Clock::time_point when, std::function<void()> fn) {
     q.wake.notify_one();
 }
 
-} // namespace board
+} // namespace manager

@@ -1,4 +1,4 @@
-#include "board/game.h"
+#include "manager/game.h"
 
 #include "AI/board.h"
 #include "AI/rules/forbidden.h"
@@ -9,7 +9,7 @@
 #include <array>
 #include <cstdint>
 
-namespace board {
+namespace manager {
 
 namespace {
 
@@ -251,4 +251,4 @@ Game replay(int size, Rule rule, const std::vector<Move>& moves, std::string& er
     return g;
 }
 
-} // namespace board
+} // namespace manager

@@ -1,14 +1,14 @@
 // The texts of a game record: the move list ("h8i9j10") and SGF, written from a
-// Game and read back from either form. The server uses it for the record it shows
-// and for imported games; it owns no state.
+// Game and read back from either form. The front ends use it for the records they
+// show and write and for imported games; it owns no state.
 #pragma once
-#include "board/game.h"
+#include "manager/game.h"
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace board {
+namespace manager {
 
 // "h8i9j10": letter = x counted from 'a', number = y + 1.
 std::string moveListText(const std::vector<Move>& moves);
@@ -28,4 +28,4 @@ struct ImportedRecord {
 // unknown properties are skipped.
 std::optional<ImportedRecord> parseRecord(std::string_view text, std::string& error);
 
-} // namespace board
+} // namespace manager
