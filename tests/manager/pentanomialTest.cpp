@@ -57,8 +57,8 @@ TEST(PentanomialElo, NoPairsOrNegativeCountsGiveNaN) {
     }
 }
 
-// A pair whose games cancel (a win and a loss) is a pair at the mean, so pairs that split
-// give a narrower interval than the same games counted one by one.
+// A pair whose games cancel (a win and a loss) lies at the mean of an even match, so many
+// split pairs give a narrower interval than the same games counted one by one.
 TEST(PentanomialElo, CorrelatedPairsNarrowTheInterval) {
     // 2 pairs lost twice, 4 lost and drawn, 30 won and lost, 6 won and drawn, 3 won twice.
     const EloEstimate pairs = pentanomialElo(Pentanomial{{2, 4, 30, 6, 3}});
