@@ -212,7 +212,7 @@ int chooseMove(SearchContext& ctx, const SearchRequest& request, const SearchCon
                                 ctx.search.nodeCount + helperNodesSoFar(), INT32_MAX)),
                             root.bestMove);
         if (decisiveValue(root.evaluation)) break;
-        if (softLimitReached(*ctx.control)) break;
+        if (softLimitReached(control)) break;
     }
 
     sumHelperNodes(ctx);
