@@ -146,13 +146,11 @@ void Match::engineLine(const GameLine& l) {
         note += " lines not kept: the engine wrote too fast)";
         keepLine({l.side, ply, std::move(note), {}, "", ""});
     }
-    const LineKind kind = lineKind(l.text);
-    EngineLine line{l.side, ply, l.text, lineInfo(l.text), "", ""};
-    if (l.thinking && kind == LineKind::message)
-        if (auto& live = record_.live[sideIndex(l.side)])
-            liveChanged(applyLine(*live, l.text, line.info));
+    EngineLine line{l.side, ply, l.text, l.value.info, "", ""};
+    if (l.thinking && (l.value.realtime || l.value.report))
+        if (auto& live = record_.live[sideIndex(l.side)]) liveChanged(applyLine(*live, l.value));
     // Realtime marks live in the search state; kept as lines they would flood the log.
-    if (kind == LineKind::message && parseRealtime(l.text)) return;
+    if (l.value.realtime) return;
     keepLine(std::move(line));
     changed_.notify_all();
 }

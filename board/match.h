@@ -189,7 +189,8 @@ class Match : public std::enable_shared_from_this<Match>, private GameObserver {
     void sendStudyPosition(StudyKind k);
     void endStudy(StudyKind k, std::string note);
     void cancelStudy(StudyKind k);
-    void studyLine(StudyKind k, std::uint64_t generation, std::string text, std::size_t dropped);
+    void studyLine(StudyKind k, std::uint64_t generation, std::string text, LineValue value,
+                   std::size_t dropped);
     void studyExited(StudyKind k, std::uint64_t generation, int waitStatus);
     void studyStartTimedOut(StudyKind k, std::uint64_t generation);
     void studyTimedOut(StudyKind k, std::uint64_t generation);

@@ -162,9 +162,10 @@ void EngineGame::startEngine(Colour c) {
     const SideSetup& setup = side(c);
     const std::uint64_t generation = ++s.generation;
     std::weak_ptr<EngineGame> self = weak_from_this();
-    auto onLine = [self, c, generation](std::string text, std::size_t dropped) {
-        enterFrom(self,
-                  [&](EngineGame& g) { g.engineLine(c, generation, std::move(text), dropped); });
+    auto onLine = [self, c, generation](std::string text, LineValue value, std::size_t dropped) {
+        enterFrom(self, [&](EngineGame& g) {
+            g.engineLine(c, generation, std::move(text), std::move(value), dropped);
+        });
     };
     auto onExit = [self, c, generation](int status) {
         enterFrom(self, [&](EngineGame& g) { g.engineExited(c, generation, status); });
@@ -360,15 +361,15 @@ void EngineGame::startTimedOut(Colour c, std::uint64_t generation) {
     observer_.changed();
 }
 
-void EngineGame::engineLine(Colour c, std::uint64_t generation, std::string text,
+void EngineGame::engineLine(Colour c, std::uint64_t generation, std::string text, LineValue value,
                             std::size_t dropped) {
     Slot& s = slot(c);
     const bool current = generation == s.generation;
-    const LineKind kind = lineKind(text);
+    const LineKind kind = value.kind;
     const bool thinking = current && s.phase == Phase::thinking;
-    if (thinking && kind == LineKind::message)
-        if (auto report = reportFromInfo(lineInfo(text))) s.turnReport = report;
-    const GameLine line{c, std::move(text), dropped, thinking};
+    // The move's report is its best line's last one.
+    if (thinking && value.report && value.report->rank == 0) s.turnReport = value.report;
+    const GameLine line{c, std::move(text), std::move(value), dropped, thinking};
     observer_.engineLine(line);
     if (!current) return;
 
@@ -388,17 +389,17 @@ void EngineGame::engineLine(Colour c, std::uint64_t generation, std::string text
             observer_.changed();
         }
     } else if (s.phase == Phase::thinking && kind == LineKind::other) {
-        engineMoved(c, line.text);
+        engineMoved(c, line);
         observer_.changed();
     }
 }
 
-void EngineGame::engineMoved(Colour c, const std::string& text) {
+void EngineGame::engineMoved(Colour c, const GameLine& line) {
     Slot& s = slot(c);
     s.phase = Phase::ready;
-    const auto m = parseMoveLine(text);
+    const auto& m = line.value.move;
     if (!m) {
-        lose(c, sideName(c) + " answered " + engineWords(text) + ", which is not a move",
+        lose(c, sideName(c) + " answered " + engineWords(line.text) + ", which is not a move",
              EndKind::protocol);
         return;
     }

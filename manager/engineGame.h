@@ -76,6 +76,7 @@ struct GameEnd {
 struct GameLine {
     Colour side = Colour::black;
     std::string text;
+    LineValue value;               // what it says, read once
     std::size_t droppedBefore = 0; // lines the process dropped just before it (a flood)
     bool thinking = false; // it came from the engine computing the awaited move, of its search
 };
@@ -166,8 +167,9 @@ class EngineGame : public std::enable_shared_from_this<EngineGame> {
     void lose(Colour c, std::string reason, EndKind kind);
     void finish();
 
-    void engineLine(Colour c, std::uint64_t generation, std::string text, std::size_t dropped);
-    void engineMoved(Colour c, const std::string& text);
+    void engineLine(Colour c, std::uint64_t generation, std::string text, LineValue value,
+                    std::size_t dropped);
+    void engineMoved(Colour c, const GameLine& line);
     void engineExited(Colour c, std::uint64_t generation, int waitStatus);
     void startTimedOut(Colour c, std::uint64_t generation);
     void turnTimedOut(std::uint64_t turnSeq);

@@ -12,13 +12,13 @@ EnginePlayer::EnginePlayer(std::string command, std::string workingDirectory, Li
     // lock, under which the game may attach or detach.
     process_ = std::make_unique<EngineProcess>(
         command_,
-        [sink = sink_](std::string line, std::size_t dropped) {
+        [sink = sink_](std::string line, LineValue value, std::size_t dropped) {
             LineHandler handler;
             {
                 std::lock_guard lock(sink->mutex);
                 handler = sink->onLine;
             }
-            if (handler) handler(std::move(line), dropped);
+            if (handler) handler(std::move(line), std::move(value), dropped);
         },
         [sink = sink_](int status) {
             ExitHandler handler;

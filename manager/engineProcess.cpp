@@ -1,6 +1,5 @@
 #include "manager/engineProcess.h"
 
-#include "manager/engineLine.h"
 #include "manager/timers.h"
 
 #include <cerrno>
@@ -150,26 +149,30 @@ void readOutput(EngineProcess::State& st, int fromEngine) {
     double tokens = KEPT_LINE_BURST;
     auto refilled = Clock::now();
     std::size_t dropped = 0;
+    LineReader reader;
     const auto emit = [&](std::string line) {
         const auto now = Clock::now();
         tokens = std::min(KEPT_LINE_BURST,
                           tokens + std::chrono::duration<double>(now - refilled).count() *
                                        KEPT_LINES_PER_SECOND);
         refilled = now;
-        const LineKind kind = lineKind(line);
+        // Every line is read, so that a block of INFO lines is whole even when some are dropped.
+        LineValue value = reader.read(line);
+        const LineKind kind = value.kind;
         bool words =
             kind == LineKind::message || kind == LineKind::notice || kind == LineKind::error;
-        // The realtime marks that say something lasting (the best move, a lost move, the end
-        // of an iteration) are never dropped; the root moves searched (POS, DONE) may be.
-        if (kind == LineKind::message)
-            if (const auto r = parseRealtime(line))
-                words = r->kind == RealtimeKind::pos || r->kind == RealtimeKind::done;
+        // What says something lasting (a report, the best move, a lost move, the end of an
+        // iteration) is never dropped; the root moves searched (POS, DONE) may be.
+        if (value.report) words = false;
+        if (value.realtime)
+            words = value.realtime->kind == RealtimeKind::pos ||
+                    value.realtime->kind == RealtimeKind::done;
         if (words && tokens < 1) {
             ++dropped;
             return;
         }
         tokens = std::max(0.0, tokens - 1);
-        st.onLine(std::move(line), dropped);
+        st.onLine(std::move(line), std::move(value), dropped);
         dropped = 0;
     };
     const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, st.pid, 0));

@@ -4,6 +4,8 @@
 // its exit status, and the ending (END, SIGKILL after END_GRACE) with the reaping. A game
 // owns one per engine side; the front end waits for every engine at shutdown.
 #pragma once
+#include "manager/engineLine.h"
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -27,8 +29,9 @@ constexpr int WRITE_WAIT_MS = 1000; // how long a write waits for an engine that
 
 class EngineProcess {
   public:
-    // A line without its line end, and how many lines were dropped just before it.
-    using LineHandler = std::function<void(std::string line, std::size_t droppedBefore)>;
+    // A line without its line end, what it says, and how many lines were dropped just before it.
+    using LineHandler =
+        std::function<void(std::string line, LineValue value, std::size_t droppedBefore)>;
     using ExitHandler = std::function<void(int waitStatus)>; // after the last line, reaped
 
     // Starts `command` in `workingDirectory` ("": the manager's own). The handlers run on the

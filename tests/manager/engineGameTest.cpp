@@ -207,6 +207,25 @@ TEST(EngineGame, ARenjuFoulLosesWithTheStonePlayed) {
     EXPECT_EQ(r.moves, (std::vector<Move>{{7, 7}}));
 }
 
+// An engine of the analysis GUIs' dialect plays: its INFO lines are never its answer, and the
+// report of each move is its last line of the best line's figures.
+TEST(EngineGame, AnEngineOfTheAnalysisDialectPlays) {
+    GameSetup setup =
+        setupOf(engineSide("b", standIn(BLACK_FIVE + " --dialect")), engineSide("w", standIn()));
+    struct Reports : Recorder {
+        void moved(Colour c, Move m, long long ms, const std::optional<Report>& r) override {
+            Recorder::moved(c, m, ms, r);
+            if (r) speeds.push_back(r->speed.value_or(0));
+        }
+        std::vector<long long> speeds;
+    } r;
+    GameEngines engines;
+    const GameEnd end = playGame(setup, r, engines);
+    EXPECT_EQ(end.kind, EndKind::five) << end.reason;
+    EXPECT_EQ(r.moves.size(), 9u);
+    EXPECT_EQ(r.speeds, std::vector<long long>(5, 1426000));
+}
+
 TEST(EngineGame, AFloodOfWordsDoesNotStopTheGame) {
     GameSetup setup = setupOf(engineSide("b", standIn(BLACK_FIVE + " --spam=20000")),
                               engineSide("w", standIn("--long=5000")));
