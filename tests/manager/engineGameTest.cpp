@@ -269,6 +269,24 @@ TEST(EngineGame, EnginesAreKeptFromGameToGameAndRestartedWhenTheyDied) {
     EXPECT_EQ(blackLog.lines().back(), "END");
 }
 
+// An engine still thinking when its game ended (it hung and lost on time) is not kept: it gets
+// END, then SIGKILL, and the next game starts another.
+TEST(EngineGame, AHungEngineIsNotKept) {
+    GameSetup setup = setupOf(engineSide("b", standIn(BLACK_FIVE)),
+                              engineSide("w", standIn("--delay=60000 --ignore-end"), 300));
+    setup.keepEngines = true;
+    GameEngines engines;
+    Recorder first;
+    EXPECT_EQ(playGame(setup, first, engines).kind, EndKind::time);
+    ASSERT_TRUE(engines[0]);
+    EXPECT_FALSE(engines[1]);
+    setup.sides[1] = engineSide("w", standIn());
+    Recorder second;
+    EXPECT_EQ(playGame(setup, second, engines).kind, EndKind::five);
+    engines = {};
+    EXPECT_TRUE(waitForAllEngines(END_GRACE + 3s));
+}
+
 TEST(EngineGame, AGameStoppedFromOutsideHasNoResultAndEndsItsEngines) {
     GameSetup setup =
         setupOf(engineSide("b", standIn("--delay=100")), engineSide("w", standIn("--delay=100")));
