@@ -11,12 +11,17 @@
 //   --exit=N             exit(0) at the N-th request
 //   --spam=K             write K MESSAGE lines before each answer
 //   --report             write a statistics line before each answer
+//   --dialect            write before each answer the analysis GUIs' lines: OptiTime, an INFO
+//                        block (PV 0 ... PV DONE) with the answer as its best line, a second
+//                        line's MESSAGE (2), a Depth | Eval line, REALTIME BEST, and Speed | Node
 //   --stamp              write "MESSAGE got=NS" when asked and "MESSAGE sent=NS" just before
 //                        the answer (CLOCK_MONOTONIC nanoseconds)
 //   --long=N             write a MESSAGE line of N characters before each answer
 //   --fork               start a child that sleeps with the same output, and say its pid
 //                        ("MESSAGE child=PID")
 //   --refuse-start       answer START with ERROR
+//   --crash-start        abort() when START comes
+//   --silent-start       never answer START (nor anything after it)
 //   --ignore-end         keep running after END and after its input ends
 //   --log=FILE           append every line it receives to FILE
 //   --think[=MS]         think before each answer for MS (default: its INFO timeout_turn),
@@ -52,6 +57,7 @@ struct Script {
     bool ignoreStop = false;
     bool fork = false;
     bool report = false, stamp = false, refuseStart = false, ignoreEnd = false;
+    bool crashStart = false, silentStart = false, dialect = false;
     std::string log;
 };
 
@@ -73,10 +79,17 @@ const std::pair<const char*, int Script::*> NUMBER_OPTIONS[] = {
     {"--think", &Script::thinkMs},       {"--step", &Script::stepMs},
 };
 const std::pair<const char*, bool Script::*> FLAG_OPTIONS[] = {
-    {"--stride", &Script::stride},        {"--report", &Script::report},
-    {"--stamp", &Script::stamp},          {"--refuse-start", &Script::refuseStart},
-    {"--ignore-end", &Script::ignoreEnd}, {"--fork", &Script::fork},
-    {"--think", &Script::think},          {"--ignore-stop", &Script::ignoreStop},
+    {"--stride", &Script::stride},
+    {"--report", &Script::report},
+    {"--stamp", &Script::stamp},
+    {"--refuse-start", &Script::refuseStart},
+    {"--ignore-end", &Script::ignoreEnd},
+    {"--fork", &Script::fork},
+    {"--think", &Script::think},
+    {"--ignore-stop", &Script::ignoreStop},
+    {"--crash-start", &Script::crashStart},
+    {"--silent-start", &Script::silentStart},
+    {"--dialect", &Script::dialect},
 };
 
 Script parseArguments(int argc, char** argv) {
@@ -173,6 +186,9 @@ class StandIn {
         const std::string word = line.substr(0, line.find(' '));
         const std::string rest = line.size() > word.size() ? line.substr(word.size() + 1) : "";
         if (word == "START") {
+            if (s_.crashStart) std::abort();
+            if (s_.silentStart)
+                for (;;) pause();
             if (s_.refuseStart) return say("ERROR unsupported size"), true;
             size_ = std::atoi(rest.c_str());
             cells_.assign(static_cast<std::size_t>(size_ * size_), 0);
@@ -254,6 +270,24 @@ class StandIn {
         }
     }
 
+    // The analysis GUIs' lines of a made-up search whose best line begins with m.
+    void sayDialect(std::pair<int, int> m) {
+        const std::string upperPv =
+            std::string(1, static_cast<char>('A' + m.first)) + std::to_string(m.second + 1);
+        say("MESSAGE OptiTime 1477ms | MaxTime 1970ms");
+        for (const char* line :
+             {"INFO PV 0", "INFO NUMPV 1", "INFO DEPTH 22", "INFO SELDEPTH 27", "INFO NODES 388651",
+              "INFO TOTALNODES 1409083", "INFO TOTALTIME 977", "INFO SPEED 1442254",
+              "INFO EVAL 828", "INFO WINRATE 0.964838"})
+            say(line);
+        say("INFO BESTLINE " + cellText(m));
+        say("INFO PV DONE");
+        say("MESSAGE (2) 680 | 22-30 | J8 G8 G10");
+        say("MESSAGE Depth 21-43 | Eval 552 | Time 819ms | " + upperPv);
+        say("MESSAGE REALTIME BEST " + cellText(m));
+        say("MESSAGE Speed 1426K | Depth 22-27 | Eval 828 | Node 1573K | Time 1103ms");
+    }
+
     void boardLine(const std::string& line) {
         if (line.starts_with("DONE")) {
             inBoard_ = false;
@@ -300,6 +334,7 @@ class StandIn {
             say("MESSAGE Nodes=1200, Time=3ms, speed=400000, depth=4-6, Evaluation=" +
                 std::to_string(10 * requests_));
         std::pair<int, int> m = choose();
+        if (s_.dialect) sayDialect(m);
         if (requests_ == s_.junkAt) return say("I think so");
         if (requests_ == s_.occupiedAt) m = last_;
         if (requests_ == s_.offboardAt) m = {size_, 0};
