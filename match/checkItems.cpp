@@ -1,0 +1,536 @@
+#include "match/checkItems.h"
+
+#include "manager/engineLine.h"
+#include "manager/game.h"
+#include "match/checkPositions.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <sys/wait.h>
+
+namespace match {
+
+namespace {
+
+using manager::Game;
+using manager::LineKind;
+using manager::Move;
+using manager::Rule;
+using std::chrono::milliseconds;
+
+constexpr int BIG_BOARD = 20;              // Gomocup's freestyle board
+constexpr int TOO_SMALL_BOARD = 4;         // no five fits: every engine should refuse it
+constexpr int MAX_MEMORY_BYTES = 83886080; // INFO max_memory of the INFO item: 80 MiB
+constexpr int GENEROUS_MATCH_MS = 1000000; // a match clock that never binds
+constexpr int CLOCK_TURN_MS = 5000;        // the turn limit under the match clock, far above it
+constexpr int CLOCK_MATCH_MS = 10000;      // INFO timeout_match under the match clock
+constexpr const char* UNKNOWN_COMMAND = "XYZZY 7,7";
+constexpr Move EDGE_FIVE = {0, 0}; // the one five of fourOnTheEdge()
+
+ItemResult pass() {
+    return {};
+}
+ItemResult warn(std::string sentence) {
+    return {Verdict::warn, std::move(sentence)};
+}
+ItemResult fail(std::string sentence) {
+    return {Verdict::fail, std::move(sentence)};
+}
+
+std::string cellText(Move m) {
+    return std::to_string(m.x) + "," + std::to_string(m.y);
+}
+
+std::string inQuotes(const std::string& line) {
+    return "\"" + line + "\"";
+}
+
+Game newGame(int size, Rule rule = Rule::freestyle) {
+    Game g;
+    g.size = size;
+    g.rule = rule;
+    return g;
+}
+
+// The positions are constants that replay without error (the tests check them).
+Game positionGame(Rule rule, const std::vector<Move>& moves) {
+    std::string error;
+    return manager::replay(CHECK_SIZE, rule, moves, error);
+}
+
+// "the engine crashed (signal 6, Aborted) on TURN 7,7"
+std::string exitSentence(const CheckSession& s, const std::string& when) {
+    const std::string how = manager::exitDescription(s.exitStatus());
+    if (how.starts_with("could not be started")) return "the engine " + how;
+    return "the engine " + how + " " + when;
+}
+
+bool isUnknownNotice(const std::string& line) {
+    return line.starts_with("UNKNOWN");
+}
+
+// The lines the engine writes that a manager only shows: MESSAGE, DEBUG, SUGGEST, blank...
+// UNKNOWN is kept, as the answer to a command the engine does not know.
+bool onlyShown(const std::string& line) {
+    const LineKind kind = manager::lineKind(line);
+    return kind == LineKind::message || (kind == LineKind::notice && !isUnknownNotice(line));
+}
+
+// The engine's answer to a command (START, RESTART, TAKEBACK...), or nothing by `deadline`.
+std::optional<std::string> awaitReply(CheckSession& s, Clock::time_point deadline) {
+    while (auto line = s.next(deadline))
+        if (!onlyShown(line->text)) return line->text;
+    return std::nullopt;
+}
+
+// Why no answer to `command` came; an engine that still runs is ended, as its state is unknown.
+std::string noReply(CheckSession& s, const std::string& command) {
+    if (s.exited()) return exitSentence(s, "instead of answering " + command);
+    s.kill();
+    return "no answer to " + command + " within " +
+           std::to_string(
+               std::chrono::duration_cast<std::chrono::seconds>(CHECK_START_WAIT).count()) +
+           " s";
+}
+
+bool isOk(const std::string& line) {
+    return manager::lineKind(line) == LineKind::ok;
+}
+
+// START and the INFO lines of a game (each line ended by `end`); "" when the engine said OK.
+std::string startGame(CheckSession& s, const Game& g, int turnMs, const std::string& end = "") {
+    const std::string start = "START " + std::to_string(g.size);
+    s.send(start + end);
+    const auto reply = awaitReply(s, Clock::now() + CHECK_START_WAIT);
+    if (!reply) return noReply(s, start);
+    if (!isOk(*reply)) return "answered " + start + " with " + inQuotes(*reply) + " (OK expected)";
+    s.send("INFO timeout_turn " + std::to_string(turnMs) + end);
+    s.send("INFO rule " + std::to_string(manager::protocolRuleValue(g.rule)) + end);
+    return "";
+}
+
+// BOARD with every stone of g (1: the side to move, the engine; 2: the other side), DONE.
+std::vector<std::string> boardLines(const Game& g, const std::string& end = "") {
+    const manager::Colour engine = manager::toMove(g);
+    std::vector<std::string> lines = {"BOARD" + end};
+    for (std::size_t k = 0; k < g.moves.size(); ++k) {
+        const manager::Colour c = k % 2 == 0 ? manager::Colour::black : manager::Colour::white;
+        lines.push_back(cellText(g.moves[k]) + "," + (c == engine ? "1" : "2") + end);
+    }
+    lines.push_back("DONE" + end);
+    return lines;
+}
+
+// The opponent's next stone: the empty cell nearest the centre that it may play and that
+// does not end the game, so that the engine always has a move to make.
+Move opponentMove(const Game& g) {
+    const int centre = g.size / 2;
+    std::optional<Move> best;
+    int bestDistance = 0;
+    for (int y = 0; y < g.size; ++y)
+        for (int x = 0; x < g.size; ++x) {
+            const Move m{x, y};
+            const int distance = std::max(std::abs(x - centre), std::abs(y - centre));
+            if ((best && distance >= bestDistance) || !manager::refusal(g, m).empty()) continue;
+            Game after = g;
+            manager::play(after, m);
+            if (manager::isOver(after)) continue;
+            best = m;
+            bestDistance = distance;
+        }
+    return best.value_or(Move{});
+}
+
+struct Answer {
+    std::string failure; // "" for a legal move in time
+    Move move;
+    bool exited = false;              // the engine exited (or crashed) instead of answering
+    long long ms = 0;                 // from the request to the answer
+    std::vector<std::string> replies; // the lines meanwhile that are not only shown
+};
+
+// Sends `lines`, the last of which asks for a move (`asked` names it in sentences), and waits
+// for the answer at most `limitMs` (`limitName`: what that time is) and the tolerance. The
+// answer is judged on g and played there. A manager takes the first line that is no MESSAGE,
+// OK, ERROR or notice as the answer; `fenced` skips lines that are no moves as well, as the
+// replies to the commands sent before the request.
+Answer requestMove(CheckSession& s, Game& g, const std::vector<std::string>& lines,
+                   const std::string& asked, int limitMs, bool fenced = false,
+                   const std::string& limitName = "for the move") {
+    for (const std::string& line : lines) s.send(line);
+    const auto sent = Clock::now();
+    const auto deadline = sent + milliseconds(limitMs + CHECK_TOLERANCE_MS);
+    Answer a;
+    while (auto line = s.next(deadline)) {
+        if (onlyShown(line->text)) continue;
+        const auto m = manager::parseMoveLine(line->text);
+        if (manager::lineKind(line->text) != LineKind::other || (fenced && !m)) {
+            a.replies.push_back(line->text);
+            continue;
+        }
+        a.ms = std::chrono::duration_cast<milliseconds>(line->at - sent).count();
+        if (!m) {
+            a.failure = asked + ": answered " + inQuotes(line->text) + ", which is not a move";
+            return a;
+        }
+        a.move = *m;
+        const std::string why = manager::refusal(g, *m);
+        if (!why.empty()) {
+            a.failure = asked + ": played " + cellText(*m) + ": " + why;
+            return a;
+        }
+        manager::play(g, *m);
+        return a;
+    }
+    if (s.exited()) {
+        a.exited = true;
+        a.failure = exitSentence(s, "on " + asked);
+    } else {
+        a.failure = asked + ": no move within " + std::to_string(limitMs + CHECK_TOLERANCE_MS) +
+                    " ms (" + std::to_string(limitMs) + " ms " + limitName + " and " +
+                    std::to_string(CHECK_TOLERANCE_MS) + " ms of tolerance)";
+        s.kill();
+    }
+    for (const std::string& reply : a.replies)
+        if (manager::lineKind(reply) == LineKind::error) {
+            a.failure += "; it wrote " + inQuotes(reply);
+            break;
+        }
+    return a;
+}
+
+std::optional<std::string> firstError(const std::vector<std::string>& replies) {
+    for (const std::string& reply : replies)
+        if (manager::lineKind(reply) == LineKind::error) return reply;
+    return std::nullopt;
+}
+
+// The opponent plays and the engine answers, `turns` times or until the game is over.
+std::string playTurns(CheckSession& s, Game& g, int turns, int turnMs,
+                      const std::string& end = "") {
+    for (int k = 0; k < turns && !manager::isOver(g); ++k) {
+        const Move t = opponentMove(g);
+        manager::play(g, t);
+        const std::string turn = "TURN " + cellText(t);
+        const Answer a = requestMove(s, g, {turn + end}, turn, turnMs);
+        if (!a.failure.empty()) return a.failure;
+    }
+    return "";
+}
+
+ItemResult startFifteenItem(CheckSession& s) {
+    s.send("START 15");
+    const auto reply = awaitReply(s, Clock::now() + CHECK_START_WAIT);
+    ItemResult r;
+    if (!reply)
+        r = fail(noReply(s, "START 15"));
+    else if (!isOk(*reply))
+        r = fail("answered START 15 with " + inQuotes(*reply) +
+                 " (OK expected); the other items play on 15 x 15");
+    r.stop = r.verdict == Verdict::fail;
+    return r;
+}
+
+ItemResult beginItem(CheckSession& s) {
+    Game g = newGame(CHECK_SIZE);
+    if (auto why = startGame(s, g, CHECK_TURN_MS); !why.empty()) return fail(why);
+    const Answer a = requestMove(s, g, {"BEGIN"}, "BEGIN", CHECK_TURN_MS);
+    return a.failure.empty() ? pass() : fail(a.failure);
+}
+
+ItemResult turnItem(CheckSession& s) {
+    Game g = newGame(CHECK_SIZE);
+    if (auto why = startGame(s, g, CHECK_TURN_MS); !why.empty()) return fail(why);
+    const std::string why = playTurns(s, g, 3, CHECK_TURN_MS);
+    return why.empty() ? pass() : fail(why);
+}
+
+ItemResult startBigItem(CheckSession& s) {
+    Game g = newGame(BIG_BOARD);
+    const std::string start = "START " + std::to_string(BIG_BOARD);
+    s.send(start);
+    const auto reply = awaitReply(s, Clock::now() + CHECK_START_WAIT);
+    if (!reply) return fail(noReply(s, start));
+    if (manager::lineKind(*reply) == LineKind::error)
+        return warn("refused " + start + " (" + inQuotes(*reply) +
+                    "): Gomocup's freestyle games are played on 20 x 20");
+    if (!isOk(*reply)) return fail("answered " + start + " with " + inQuotes(*reply));
+    s.send("INFO timeout_turn " + std::to_string(CHECK_TURN_MS));
+    s.send("INFO rule 0");
+    if (const Answer a = requestMove(s, g, {"BEGIN"}, "BEGIN", CHECK_TURN_MS); !a.failure.empty())
+        return fail(a.failure);
+    // A stone beyond 15 x 15, where an engine that kept the old size has no cell.
+    const Move far = manager::refusal(g, {19, 19}).empty() ? Move{19, 19} : Move{18, 19};
+    manager::play(g, far);
+    const std::string turn = "TURN " + cellText(far);
+    const Answer a = requestMove(s, g, {turn}, turn, CHECK_TURN_MS);
+    return a.failure.empty() ? pass() : fail(a.failure);
+}
+
+ItemResult startTooSmallItem(CheckSession& s) {
+    const std::string start = "START " + std::to_string(TOO_SMALL_BOARD);
+    s.send(start);
+    const auto reply = awaitReply(s, Clock::now() + CHECK_START_WAIT);
+    if (!reply) return fail(noReply(s, start) + "; a manager waits for OK or ERROR");
+    if (manager::lineKind(*reply) == LineKind::error) return pass();
+    if (isOk(*reply))
+        return warn("accepted " + start + ", a board too small for five in a row; ERROR tells " +
+                    "a manager at once that a size cannot be played");
+    return warn("answered " + start + " with " + inQuotes(*reply) + " (ERROR expected)");
+}
+
+// The engine's reply to an optional command sent just before a move request, judged.
+// A move that went wrong after such a command that got no OK says nothing more.
+ItemResult optionalReply(const Answer& a, const std::string& command, const std::string& lack) {
+    if (a.exited) return fail(a.failure);
+    if (a.replies.empty())
+        return warn("no answer to " + command + " before the next move: the engine seems to lack " +
+                    "it; " + lack);
+    if (!isOk(a.replies.front()))
+        return warn("answered " + command + " with " + inQuotes(a.replies.front()) +
+                    " (OK expected); " + lack);
+    return a.failure.empty() ? pass() : fail(a.failure);
+}
+
+ItemResult rectStartItem(CheckSession& s) {
+    Game g = newGame(CHECK_SIZE);
+    if (auto why = startGame(s, g, CHECK_TURN_MS); !why.empty()) return fail(why);
+    const Answer a = requestMove(s, g, {"RECTSTART 15,15", "BEGIN"}, "BEGIN", CHECK_TURN_MS, true);
+    return optionalReply(a, "RECTSTART 15,15",
+                         "managers send it only for boards that are not square");
+}
+
+ItemResult infoItem(CheckSession& s) {
+    Game g = newGame(CHECK_SIZE);
+    if (auto why = startGame(s, g, CHECK_TURN_MS); !why.empty()) return fail(why);
+    const std::vector<std::string> lines = {
+        "INFO timeout_match " + std::to_string(GENEROUS_MATCH_MS),
+        "INFO time_left " + std::to_string(GENEROUS_MATCH_MS),
+        "INFO max_memory " + std::to_string(MAX_MEMORY_BYTES),
+        "INFO game_type 1",
+        "INFO folder " + std::filesystem::temp_directory_path().string(),
+        "BEGIN"};
+    const Answer a = requestMove(s, g, lines, "BEGIN", CHECK_TURN_MS);
+    if (!a.failure.empty()) return fail(a.failure);
+    if (!a.replies.empty())
+        return warn("answered INFO with " + inQuotes(a.replies.front()) + "; INFO has no answer");
+    const std::string why = playTurns(s, g, 1, CHECK_TURN_MS);
+    return why.empty() ? pass() : fail(why);
+}
+
+ItemResult boardItem(CheckSession& s, const std::vector<Move>& position) {
+    Game g = positionGame(Rule::freestyle, position);
+    if (auto why = startGame(s, g, CHECK_TURN_MS); !why.empty()) return fail(why);
+    const Answer a = requestMove(s, g, boardLines(g), "BOARD", CHECK_TURN_MS);
+    if (!a.failure.empty()) return fail(a.failure);
+    if (const auto error = firstError(a.replies))
+        return fail("wrote " + inQuotes(*error) + " on a well-formed BOARD");
+    const std::string why = playTurns(s, g, 1, CHECK_TURN_MS);
+    return why.empty() ? pass() : fail(why);
+}
+
+ItemResult crLfItem(CheckSession& s) {
+    const std::string cr = "\r";
+    Game g = newGame(CHECK_SIZE);
+    if (auto why = startGame(s, g, CHECK_TURN_MS, cr); !why.empty()) return fail(why);
+    if (const Answer a = requestMove(s, g, {"BEGIN" + cr}, "BEGIN", CHECK_TURN_MS);
+        !a.failure.empty())
+        return fail(a.failure);
+    if (auto why = playTurns(s, g, 1, CHECK_TURN_MS, cr); !why.empty()) return fail(why);
+    Game position = positionGame(Rule::freestyle, middleGameWhiteToMove());
+    const Answer a = requestMove(s, position, boardLines(position, cr), "BOARD", CHECK_TURN_MS);
+    if (!a.failure.empty()) return fail(a.failure);
+    if (const auto error = firstError(a.replies))
+        return fail("wrote " + inQuotes(*error) + " on BOARD lines ended by CR LF");
+    return pass();
+}
+
+ItemResult takeBackItem(CheckSession& s) {
+    Game g = positionGame(Rule::freestyle, fourOnTheEdge());
+    if (auto why = startGame(s, g, CHECK_TURN_MS); !why.empty()) return fail(why);
+    const Answer first = requestMove(s, g, boardLines(g), "BOARD", CHECK_TURN_MS);
+    if (!first.failure.empty()) return fail(first.failure);
+    // Both moves back, then the opponent's again: the position of the BOARD once more.
+    const Move opponent = g.moves[g.moves.size() - 2];
+    manager::takeBack(g);
+    manager::takeBack(g);
+    manager::play(g, opponent);
+    const std::string turn = "TURN " + cellText(opponent);
+    const Answer again = requestMove(
+        s, g, {"TAKEBACK " + cellText(first.move), "TAKEBACK " + cellText(opponent), turn},
+        "TAKEBACK twice, then " + turn, CHECK_TURN_MS, true);
+    if (again.exited) return fail(again.failure);
+    const std::string lack = "a manager then sends the position with BOARD";
+    if (again.replies.empty())
+        return warn("no answer to TAKEBACK: the engine seems to lack it; " + lack);
+    const auto other = std::find_if_not(again.replies.begin(), again.replies.end(), isOk);
+    if (other != again.replies.end())
+        return warn("answered TAKEBACK with " + inQuotes(*other) + " (OK expected); " + lack);
+    if (again.replies.size() < 2) return warn("answered one TAKEBACK of two with OK; " + lack);
+    if (!again.failure.empty()) return fail(again.failure);
+    if (first.move == EDGE_FIVE && again.move != EDGE_FIVE)
+        return fail("made five at " + cellText(EDGE_FIVE) + ", and after both moves were taken " +
+                    "back and the same position came again, played " + cellText(again.move) +
+                    ": it seems to keep the stones taken back");
+    return pass();
+}
+
+ItemResult restartItem(CheckSession& s) {
+    Game g = newGame(CHECK_SIZE);
+    if (auto why = startGame(s, g, CHECK_TURN_MS); !why.empty()) return fail(why);
+    const Answer first = requestMove(s, g, {"BEGIN"}, "BEGIN", CHECK_TURN_MS);
+    if (!first.failure.empty()) return fail(first.failure);
+    if (auto why = playTurns(s, g, 1, CHECK_TURN_MS); !why.empty()) return fail(why);
+    // A new game where the opponent takes the engine's first cell of the old one.
+    Game fresh = newGame(CHECK_SIZE);
+    manager::play(fresh, first.move);
+    const std::string turn = "TURN " + cellText(first.move);
+    const Answer a =
+        requestMove(s, fresh, {"RESTART", turn}, "RESTART, then " + turn, CHECK_TURN_MS, true);
+    return optionalReply(a, "RESTART", "a manager then sends START");
+}
+
+ItemResult aboutItem(CheckSession& s) {
+    Game g = newGame(CHECK_SIZE);
+    if (auto why = startGame(s, g, CHECK_TURN_MS); !why.empty()) return fail(why);
+    const Answer a = requestMove(s, g, {"ABOUT", "BEGIN"}, "BEGIN", CHECK_TURN_MS, true);
+    if (!a.failure.empty()) return fail(a.failure);
+    if (a.replies.empty())
+        return warn(
+            "no answer to ABOUT: the engine seems to lack it; managers show its name=\"...\"");
+    if (a.replies.front().find("name=") == std::string::npos)
+        return warn("answered ABOUT with " + inQuotes(a.replies.front()) +
+                    ", without the name=\"...\" field that managers show");
+    return pass();
+}
+
+ItemResult unknownCommandItem(CheckSession& s) {
+    Game g = newGame(CHECK_SIZE);
+    if (auto why = startGame(s, g, CHECK_TURN_MS); !why.empty()) return fail(why);
+    const Answer a = requestMove(s, g, {UNKNOWN_COMMAND, "BEGIN"}, "BEGIN", CHECK_TURN_MS, true);
+    if (!a.failure.empty()) return fail(a.failure);
+    for (const std::string& reply : a.replies)
+        if (manager::lineKind(reply) != LineKind::error && !isUnknownNotice(reply))
+            return warn("answered " + std::string(UNKNOWN_COMMAND) + " with " + inQuotes(reply) +
+                        " (UNKNOWN, ERROR or nothing expected)");
+    return pass();
+}
+
+ItemResult budgetItem(CheckSession& s, int turnMs) {
+    Game g = positionGame(Rule::freestyle, middleGameBlackToMove());
+    if (auto why = startGame(s, g, turnMs); !why.empty()) return fail(why);
+    s.send("INFO timeout_match " + std::to_string(GENEROUS_MATCH_MS));
+    s.send("INFO time_left " + std::to_string(GENEROUS_MATCH_MS));
+    if (const Answer a = requestMove(s, g, boardLines(g), "BOARD", turnMs); !a.failure.empty())
+        return fail(a.failure);
+    const std::string why = playTurns(s, g, 2, turnMs);
+    return why.empty() ? pass() : fail(why);
+}
+
+ItemResult matchClockItem(CheckSession& s) {
+    Game g = positionGame(Rule::freestyle, middleGameBlackToMove());
+    if (auto why = startGame(s, g, CLOCK_TURN_MS); !why.empty()) return fail(why);
+    s.send("INFO timeout_match " + std::to_string(CLOCK_MATCH_MS));
+    long long left = CHECK_MATCH_LEFT_MS;
+    std::vector<std::string> lines = {"INFO time_left " + std::to_string(left)};
+    for (const std::string& line : boardLines(g)) lines.push_back(line);
+    const std::string label = "BOARD with time_left " + std::to_string(left);
+    const Answer a =
+        requestMove(s, g, lines, label, static_cast<int>(left), false, "left on its clock");
+    if (!a.failure.empty()) return fail(a.failure);
+    left = std::max(0LL, left - a.ms);
+    const Move t = opponentMove(g);
+    manager::play(g, t);
+    const std::string turn = "TURN " + cellText(t);
+    const Answer b = requestMove(s, g, {"INFO time_left " + std::to_string(left), turn},
+                                 turn + " with time_left " + std::to_string(left),
+                                 static_cast<int>(left), false, "left on its clock");
+    return b.failure.empty() ? pass() : fail(b.failure);
+}
+
+std::string cellList(const std::vector<Move>& cells) {
+    std::string text;
+    for (const Move m : cells) text += (text.empty() ? "" : " ") + cellText(m);
+    return text;
+}
+
+ItemResult tacticalItem(CheckSession& s, const TacticalPosition& p) {
+    Game g = positionGame(p.rule, p.moves);
+    if (auto why = startGame(s, g, CHECK_TURN_MS); !why.empty()) return fail(why);
+    std::vector<Move> forbidden;
+    for (const auto& [cell, reason] : manager::forbiddenCells(g)) forbidden.push_back(cell);
+    const Answer a = requestMove(s, g, boardLines(g), "BOARD", CHECK_TURN_MS);
+    if (!a.failure.empty()) {
+        if (std::find(forbidden.begin(), forbidden.end(), a.move) != forbidden.end())
+            return fail(a.failure + " under Renju (INFO rule 4); black's forbidden cells here: " +
+                        cellList(forbidden));
+        return fail(a.failure);
+    }
+    const auto in = [&](const std::vector<Move>& cells) {
+        return std::find(cells.begin(), cells.end(), a.move) != cells.end();
+    };
+    if (p.answers.empty() || in(p.answers)) return pass();
+    std::string why = "played " + cellText(a.move) + "; it had to " + p.task;
+    if (in(p.misread))
+        why += ": does it read the third field of BOARD as 1 its own stone, 2 the opponent's?";
+    return fail(why);
+}
+
+ItemResult endItem(CheckSession& s) {
+    Game g = newGame(CHECK_SIZE);
+    if (auto why = startGame(s, g, CHECK_TURN_MS); !why.empty()) return fail(why);
+    if (const Answer a = requestMove(s, g, {"BEGIN"}, "BEGIN", CHECK_TURN_MS); !a.failure.empty())
+        return fail(a.failure);
+    s.send("END");
+    if (!s.waitExit(Clock::now() + manager::END_GRACE)) {
+        s.kill();
+        return fail(
+            "still running " +
+            std::to_string(
+                std::chrono::duration_cast<std::chrono::seconds>(manager::END_GRACE).count()) +
+            " s after END, when a manager kills it");
+    }
+    const int status = s.exitStatus();
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return pass();
+    if (WIFEXITED(status)) return warn(exitSentence(s, "after END (status 0 expected)"));
+    return fail(exitSentence(s, "on END"));
+}
+
+std::vector<CheckItem> makeItems() {
+    std::vector<CheckItem> items = {
+        {"START 15", startFifteenItem},
+        {"BEGIN", beginItem},
+        {"TURN", turnItem},
+        {"START 20", startBigItem},
+        {"START 4 (unsupported)", startTooSmallItem},
+        {"RECTSTART", rectStartItem},
+        {"INFO", infoItem},
+        {"BOARD (engine first)",
+         [](CheckSession& s) { return boardItem(s, middleGameBlackToMove()); }},
+        {"BOARD (engine second)",
+         [](CheckSession& s) { return boardItem(s, middleGameWhiteToMove()); }},
+        {"CR LF", crLfItem},
+        {"TAKEBACK", takeBackItem},
+        {"RESTART", restartItem},
+        {"ABOUT", aboutItem},
+        {"unknown command", unknownCommandItem},
+        {"budget 100 ms", [](CheckSession& s) { return budgetItem(s, 100); }},
+        {"budget 1000 ms", [](CheckSession& s) { return budgetItem(s, 1000); }},
+        {"match clock", matchClockItem},
+    };
+    for (const TacticalPosition& p : tacticalPositions())
+        items.push_back({p.name, [&p](CheckSession& s) { return tacticalItem(s, p); }});
+    items.push_back({"END", endItem});
+    return items;
+}
+
+} // namespace
+
+const std::vector<CheckItem>& checkItems() {
+    static const std::vector<CheckItem> items = makeItems();
+    return items;
+}
+
+} // namespace match

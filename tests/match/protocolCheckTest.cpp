@@ -1,0 +1,3 @@
+#include "match/protocolCheck.h"
+#include <gtest/gtest.h>
+TEST(ProtocolCheck, Placeholder) {}
