@@ -333,17 +333,20 @@ ItemResult boardItem(CheckSession& s, const std::vector<Move>& position) {
 
 ItemResult crLfItem(CheckSession& s) {
     const std::string cr = "\r";
+    const auto failWithCr = [](const std::string& why) {
+        return fail("with CR LF line ends: " + why);
+    };
     Game g = newGame(CHECK_SIZE);
-    if (auto why = startGame(s, g, CHECK_TURN_MS, cr); !why.empty()) return fail(why);
+    if (auto why = startGame(s, g, CHECK_TURN_MS, cr); !why.empty()) return failWithCr(why);
     if (const Answer a = requestMove(s, g, {"BEGIN" + cr}, "BEGIN", CHECK_TURN_MS);
         !a.failure.empty())
-        return fail(a.failure);
-    if (auto why = playTurns(s, g, 1, CHECK_TURN_MS, cr); !why.empty()) return fail(why);
+        return failWithCr(a.failure);
+    if (auto why = playTurns(s, g, 1, CHECK_TURN_MS, cr); !why.empty()) return failWithCr(why);
     Game position = positionGame(Rule::freestyle, middleGameWhiteToMove());
     const Answer a = requestMove(s, position, boardLines(position, cr), "BOARD", CHECK_TURN_MS);
-    if (!a.failure.empty()) return fail(a.failure);
+    if (!a.failure.empty()) return failWithCr(a.failure);
     if (const auto error = firstError(a.replies))
-        return fail("wrote " + inQuotes(*error) + " on BOARD lines ended by CR LF");
+        return failWithCr("wrote " + inQuotes(*error) + " on BOARD");
     return pass();
 }
 
@@ -410,6 +413,8 @@ ItemResult unknownCommandItem(CheckSession& s) {
     Game g = newGame(CHECK_SIZE);
     if (auto why = startGame(s, g, CHECK_TURN_MS); !why.empty()) return fail(why);
     const Answer a = requestMove(s, g, {UNKNOWN_COMMAND, "BEGIN"}, "BEGIN", CHECK_TURN_MS, true);
+    if (a.exited)
+        return fail(exitSentence(s, "after " + std::string(UNKNOWN_COMMAND) + " and BEGIN"));
     if (!a.failure.empty()) return fail(a.failure);
     for (const std::string& reply : a.replies)
         if (manager::lineKind(reply) != LineKind::error && !isUnknownNotice(reply))

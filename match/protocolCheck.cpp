@@ -3,6 +3,7 @@
 #include "match/checkItems.h"
 #include "match/checkSession.h"
 
+#include <csignal>
 #include <filesystem>
 #include <optional>
 
@@ -95,6 +96,7 @@ int runProtocolCheck(const std::vector<std::string>& args, std::ostream& out) {
         out << "vorlix-match check: " << error << "\n" << USAGE << "\n";
         return EXIT_USAGE;
     }
+    std::signal(SIGPIPE, SIG_IGN); // an engine that is gone makes writes fail, not the check
     std::error_code ec;
     if (!options->dir.empty() && !std::filesystem::is_directory(options->dir, ec)) {
         out << "vorlix-match check: cannot run the engine: " << options->dir
@@ -114,7 +116,11 @@ int runProtocolCheck(const std::vector<std::string>& args, std::ostream& out) {
         const ItemResult r = item.run(session);
         ++counts[static_cast<int>(r.verdict)];
         out << verdictWord(r.verdict) << " " << item.name;
-        if (r.verdict != Verdict::pass) out << ": " << r.sentence;
+        if (r.verdict != Verdict::pass) {
+            // "BEGIN: BEGIN: played..." reads "BEGIN: played...".
+            const bool named = r.sentence.starts_with(item.name + ": ");
+            out << ": " << (named ? r.sentence.substr(item.name.size() + 2) : r.sentence);
+        }
         out << "\n";
         if (r.verdict == Verdict::fail) printExchange(session.exchange(), out);
         out.flush();
