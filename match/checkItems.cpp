@@ -1,13 +1,11 @@
 #include "match/checkItems.h"
 
 #include "manager/engineLine.h"
-#include "manager/game.h"
+#include "match/checkExchange.h"
 #include "match/checkPositions.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <optional>
 #include <sys/wait.h>
 
 namespace match {
@@ -18,7 +16,6 @@ using manager::Game;
 using manager::LineKind;
 using manager::Move;
 using manager::Rule;
-using std::chrono::milliseconds;
 
 constexpr int BIG_BOARD = 20;              // Gomocup's freestyle board
 constexpr int TOO_SMALL_BOARD = 4;         // no five fits: every engine should refuse it
@@ -26,6 +23,7 @@ constexpr int MAX_MEMORY_BYTES = 83886080; // INFO max_memory of the INFO item: 
 constexpr int GENEROUS_MATCH_MS = 1000000; // a match clock that never binds
 constexpr int CLOCK_TURN_MS = 5000;        // the turn limit under the match clock, far above it
 constexpr int CLOCK_MATCH_MS = 10000;      // INFO timeout_match under the match clock
+constexpr int CLOCK_LEFT_MS = 1000;        // INFO time_left at the first move there
 constexpr const char* UNKNOWN_COMMAND = "XYZZY 7,7";
 constexpr Move EDGE_FIVE = {0, 0}; // the one five of fourOnTheEdge()
 
@@ -39,14 +37,6 @@ ItemResult fail(std::string sentence) {
     return {Verdict::fail, std::move(sentence)};
 }
 
-std::string cellText(Move m) {
-    return std::to_string(m.x) + "," + std::to_string(m.y);
-}
-
-std::string inQuotes(const std::string& line) {
-    return "\"" + line + "\"";
-}
-
 Game newGame(int size, Rule rule = Rule::freestyle) {
     Game g;
     g.size = size;
@@ -58,166 +48,6 @@ Game newGame(int size, Rule rule = Rule::freestyle) {
 Game positionGame(Rule rule, const std::vector<Move>& moves) {
     std::string error;
     return manager::replay(CHECK_SIZE, rule, moves, error);
-}
-
-// "the engine crashed (signal 6, Aborted) on TURN 7,7"
-std::string exitSentence(const CheckSession& s, const std::string& when) {
-    const std::string how = manager::exitDescription(s.exitStatus());
-    if (how.starts_with("could not be started")) return "the engine " + how;
-    return "the engine " + how + " " + when;
-}
-
-bool isUnknownNotice(const std::string& line) {
-    return line.starts_with("UNKNOWN");
-}
-
-// The lines the engine writes that a manager only shows: MESSAGE, DEBUG, SUGGEST, blank...
-// UNKNOWN is kept, as the answer to a command the engine does not know.
-bool onlyShown(const std::string& line) {
-    const LineKind kind = manager::lineKind(line);
-    return kind == LineKind::message || (kind == LineKind::notice && !isUnknownNotice(line));
-}
-
-// The engine's answer to a command (START, RESTART, TAKEBACK...), or nothing by `deadline`.
-std::optional<std::string> awaitReply(CheckSession& s, Clock::time_point deadline) {
-    while (auto line = s.next(deadline))
-        if (!onlyShown(line->text)) return line->text;
-    return std::nullopt;
-}
-
-// Why no answer to `command` came; an engine that still runs is ended, as its state is unknown.
-std::string noReply(CheckSession& s, const std::string& command) {
-    if (s.exited()) return exitSentence(s, "instead of answering " + command);
-    s.kill();
-    return "no answer to " + command + " within " +
-           std::to_string(
-               std::chrono::duration_cast<std::chrono::seconds>(CHECK_START_WAIT).count()) +
-           " s";
-}
-
-bool isOk(const std::string& line) {
-    return manager::lineKind(line) == LineKind::ok;
-}
-
-// START and the INFO lines of a game (each line ended by `end`); "" when the engine said OK.
-std::string startGame(CheckSession& s, const Game& g, int turnMs, const std::string& end = "") {
-    const std::string start = "START " + std::to_string(g.size);
-    s.send(start + end);
-    const auto reply = awaitReply(s, Clock::now() + CHECK_START_WAIT);
-    if (!reply) return noReply(s, start);
-    if (!isOk(*reply)) return "answered " + start + " with " + inQuotes(*reply) + " (OK expected)";
-    s.send("INFO timeout_turn " + std::to_string(turnMs) + end);
-    s.send("INFO rule " + std::to_string(manager::protocolRuleValue(g.rule)) + end);
-    return "";
-}
-
-// BOARD with every stone of g (1: the side to move, the engine; 2: the other side), DONE.
-std::vector<std::string> boardLines(const Game& g, const std::string& end = "") {
-    const manager::Colour engine = manager::toMove(g);
-    std::vector<std::string> lines = {"BOARD" + end};
-    for (std::size_t k = 0; k < g.moves.size(); ++k) {
-        const manager::Colour c = k % 2 == 0 ? manager::Colour::black : manager::Colour::white;
-        lines.push_back(cellText(g.moves[k]) + "," + (c == engine ? "1" : "2") + end);
-    }
-    lines.push_back("DONE" + end);
-    return lines;
-}
-
-// The opponent's next stone: the empty cell nearest the centre that it may play and that
-// does not end the game, so that the engine always has a move to make.
-Move opponentMove(const Game& g) {
-    const int centre = g.size / 2;
-    std::optional<Move> best;
-    int bestDistance = 0;
-    for (int y = 0; y < g.size; ++y)
-        for (int x = 0; x < g.size; ++x) {
-            const Move m{x, y};
-            const int distance = std::max(std::abs(x - centre), std::abs(y - centre));
-            if ((best && distance >= bestDistance) || !manager::refusal(g, m).empty()) continue;
-            Game after = g;
-            manager::play(after, m);
-            if (manager::isOver(after)) continue;
-            best = m;
-            bestDistance = distance;
-        }
-    return best.value_or(Move{});
-}
-
-struct Answer {
-    std::string failure; // "" for a legal move in time
-    Move move;
-    bool exited = false;              // the engine exited (or crashed) instead of answering
-    long long ms = 0;                 // from the request to the answer
-    std::vector<std::string> replies; // the lines meanwhile that are not only shown
-};
-
-// Sends `lines`, the last of which asks for a move (`asked` names it in sentences), and waits
-// for the answer at most `limitMs` (`limitName`: what that time is) and the tolerance. The
-// answer is judged on g and played there. A manager takes the first line that is no MESSAGE,
-// OK, ERROR or notice as the answer; `fenced` skips lines that are no moves as well, as the
-// replies to the commands sent before the request.
-Answer requestMove(CheckSession& s, Game& g, const std::vector<std::string>& lines,
-                   const std::string& asked, int limitMs, bool fenced = false,
-                   const std::string& limitName = "for the move") {
-    for (const std::string& line : lines) s.send(line);
-    const auto sent = Clock::now();
-    const auto deadline = sent + milliseconds(limitMs + CHECK_TOLERANCE_MS);
-    Answer a;
-    while (auto line = s.next(deadline)) {
-        if (onlyShown(line->text)) continue;
-        const auto m = manager::parseMoveLine(line->text);
-        if (manager::lineKind(line->text) != LineKind::other || (fenced && !m)) {
-            a.replies.push_back(line->text);
-            continue;
-        }
-        a.ms = std::chrono::duration_cast<milliseconds>(line->at - sent).count();
-        if (!m) {
-            a.failure = asked + ": answered " + inQuotes(line->text) + ", which is not a move";
-            return a;
-        }
-        a.move = *m;
-        const std::string why = manager::refusal(g, *m);
-        if (!why.empty()) {
-            a.failure = asked + ": played " + cellText(*m) + ": " + why;
-            return a;
-        }
-        manager::play(g, *m);
-        return a;
-    }
-    if (s.exited()) {
-        a.exited = true;
-        a.failure = exitSentence(s, "on " + asked);
-    } else {
-        a.failure = asked + ": no move within " + std::to_string(limitMs + CHECK_TOLERANCE_MS) +
-                    " ms (" + std::to_string(limitMs) + " ms " + limitName + " and " +
-                    std::to_string(CHECK_TOLERANCE_MS) + " ms of tolerance)";
-        s.kill();
-    }
-    for (const std::string& reply : a.replies)
-        if (manager::lineKind(reply) == LineKind::error) {
-            a.failure += "; it wrote " + inQuotes(reply);
-            break;
-        }
-    return a;
-}
-
-std::optional<std::string> firstError(const std::vector<std::string>& replies) {
-    for (const std::string& reply : replies)
-        if (manager::lineKind(reply) == LineKind::error) return reply;
-    return std::nullopt;
-}
-
-// The opponent plays and the engine answers, `turns` times or until the game is over.
-std::string playTurns(CheckSession& s, Game& g, int turns, int turnMs,
-                      const std::string& end = "") {
-    for (int k = 0; k < turns && !manager::isOver(g); ++k) {
-        const Move t = opponentMove(g);
-        manager::play(g, t);
-        const std::string turn = "TURN " + cellText(t);
-        const Answer a = requestMove(s, g, {turn + end}, turn, turnMs);
-        if (!a.failure.empty()) return a.failure;
-    }
-    return "";
 }
 
 ItemResult startFifteenItem(CheckSession& s) {
@@ -236,7 +66,7 @@ ItemResult startFifteenItem(CheckSession& s) {
 ItemResult beginItem(CheckSession& s) {
     Game g = newGame(CHECK_SIZE);
     if (auto why = startGame(s, g, CHECK_TURN_MS); !why.empty()) return fail(why);
-    const Answer a = requestMove(s, g, {"BEGIN"}, "BEGIN", CHECK_TURN_MS);
+    const MoveAnswer a = requestMove(s, g, {"BEGIN"}, "BEGIN", CHECK_TURN_MS);
     return a.failure.empty() ? pass() : fail(a.failure);
 }
 
@@ -259,13 +89,14 @@ ItemResult startBigItem(CheckSession& s) {
     if (!isOk(*reply)) return fail("answered " + start + " with " + inQuotes(*reply));
     s.send("INFO timeout_turn " + std::to_string(CHECK_TURN_MS));
     s.send("INFO rule 0");
-    if (const Answer a = requestMove(s, g, {"BEGIN"}, "BEGIN", CHECK_TURN_MS); !a.failure.empty())
+    if (const MoveAnswer a = requestMove(s, g, {"BEGIN"}, "BEGIN", CHECK_TURN_MS);
+        !a.failure.empty())
         return fail(a.failure);
     // A stone beyond 15 x 15, where an engine that kept the old size has no cell.
     const Move far = manager::refusal(g, {19, 19}).empty() ? Move{19, 19} : Move{18, 19};
     manager::play(g, far);
     const std::string turn = "TURN " + cellText(far);
-    const Answer a = requestMove(s, g, {turn}, turn, CHECK_TURN_MS);
+    const MoveAnswer a = requestMove(s, g, {turn}, turn, CHECK_TURN_MS);
     return a.failure.empty() ? pass() : fail(a.failure);
 }
 
@@ -283,7 +114,7 @@ ItemResult startTooSmallItem(CheckSession& s) {
 
 // The engine's reply to an optional command sent just before a move request, judged.
 // A move that went wrong after such a command that got no OK says nothing more.
-ItemResult optionalReply(const Answer& a, const std::string& command, const std::string& lack) {
+ItemResult optionalReply(const MoveAnswer& a, const std::string& command, const std::string& lack) {
     if (a.exited) return fail(a.failure);
     if (a.replies.empty())
         return warn("no answer to " + command + " before the next move: the engine seems to lack " +
@@ -297,7 +128,8 @@ ItemResult optionalReply(const Answer& a, const std::string& command, const std:
 ItemResult rectStartItem(CheckSession& s) {
     Game g = newGame(CHECK_SIZE);
     if (auto why = startGame(s, g, CHECK_TURN_MS); !why.empty()) return fail(why);
-    const Answer a = requestMove(s, g, {"RECTSTART 15,15", "BEGIN"}, "BEGIN", CHECK_TURN_MS, true);
+    const MoveAnswer a =
+        requestMove(s, g, {"RECTSTART 15,15", "BEGIN"}, "BEGIN", CHECK_TURN_MS, true);
     return optionalReply(a, "RECTSTART 15,15",
                          "managers send it only for boards that are not square");
 }
@@ -312,7 +144,7 @@ ItemResult infoItem(CheckSession& s) {
         "INFO game_type 1",
         "INFO folder " + std::filesystem::temp_directory_path().string(),
         "BEGIN"};
-    const Answer a = requestMove(s, g, lines, "BEGIN", CHECK_TURN_MS);
+    const MoveAnswer a = requestMove(s, g, lines, "BEGIN", CHECK_TURN_MS);
     if (!a.failure.empty()) return fail(a.failure);
     if (!a.replies.empty())
         return warn("answered INFO with " + inQuotes(a.replies.front()) + "; INFO has no answer");
@@ -323,7 +155,7 @@ ItemResult infoItem(CheckSession& s) {
 ItemResult boardItem(CheckSession& s, const std::vector<Move>& position) {
     Game g = positionGame(Rule::freestyle, position);
     if (auto why = startGame(s, g, CHECK_TURN_MS); !why.empty()) return fail(why);
-    const Answer a = requestMove(s, g, boardLines(g), "BOARD", CHECK_TURN_MS);
+    const MoveAnswer a = requestMove(s, g, boardLines(g), "BOARD", CHECK_TURN_MS);
     if (!a.failure.empty()) return fail(a.failure);
     if (const auto error = firstError(a.replies))
         return fail("wrote " + inQuotes(*error) + " on a well-formed BOARD");
@@ -338,12 +170,12 @@ ItemResult crLfItem(CheckSession& s) {
     };
     Game g = newGame(CHECK_SIZE);
     if (auto why = startGame(s, g, CHECK_TURN_MS, cr); !why.empty()) return failWithCr(why);
-    if (const Answer a = requestMove(s, g, {"BEGIN" + cr}, "BEGIN", CHECK_TURN_MS);
+    if (const MoveAnswer a = requestMove(s, g, {"BEGIN" + cr}, "BEGIN", CHECK_TURN_MS);
         !a.failure.empty())
         return failWithCr(a.failure);
     if (auto why = playTurns(s, g, 1, CHECK_TURN_MS, cr); !why.empty()) return failWithCr(why);
     Game position = positionGame(Rule::freestyle, middleGameWhiteToMove());
-    const Answer a = requestMove(s, position, boardLines(position, cr), "BOARD", CHECK_TURN_MS);
+    const MoveAnswer a = requestMove(s, position, boardLines(position, cr), "BOARD", CHECK_TURN_MS);
     if (!a.failure.empty()) return failWithCr(a.failure);
     if (const auto error = firstError(a.replies))
         return failWithCr("wrote " + inQuotes(*error) + " on BOARD");
@@ -353,7 +185,7 @@ ItemResult crLfItem(CheckSession& s) {
 ItemResult takeBackItem(CheckSession& s) {
     Game g = positionGame(Rule::freestyle, fourOnTheEdge());
     if (auto why = startGame(s, g, CHECK_TURN_MS); !why.empty()) return fail(why);
-    const Answer first = requestMove(s, g, boardLines(g), "BOARD", CHECK_TURN_MS);
+    const MoveAnswer first = requestMove(s, g, boardLines(g), "BOARD", CHECK_TURN_MS);
     if (!first.failure.empty()) return fail(first.failure);
     // Both moves back, then the opponent's again: the position of the BOARD once more.
     const Move opponent = g.moves[g.moves.size() - 2];
@@ -361,7 +193,7 @@ ItemResult takeBackItem(CheckSession& s) {
     manager::takeBack(g);
     manager::play(g, opponent);
     const std::string turn = "TURN " + cellText(opponent);
-    const Answer again = requestMove(
+    const MoveAnswer again = requestMove(
         s, g, {"TAKEBACK " + cellText(first.move), "TAKEBACK " + cellText(opponent), turn},
         "TAKEBACK twice, then " + turn, CHECK_TURN_MS, true);
     if (again.exited) return fail(again.failure);
@@ -383,14 +215,14 @@ ItemResult takeBackItem(CheckSession& s) {
 ItemResult restartItem(CheckSession& s) {
     Game g = newGame(CHECK_SIZE);
     if (auto why = startGame(s, g, CHECK_TURN_MS); !why.empty()) return fail(why);
-    const Answer first = requestMove(s, g, {"BEGIN"}, "BEGIN", CHECK_TURN_MS);
+    const MoveAnswer first = requestMove(s, g, {"BEGIN"}, "BEGIN", CHECK_TURN_MS);
     if (!first.failure.empty()) return fail(first.failure);
     if (auto why = playTurns(s, g, 1, CHECK_TURN_MS); !why.empty()) return fail(why);
     // A new game where the opponent takes the engine's first cell of the old one.
     Game fresh = newGame(CHECK_SIZE);
     manager::play(fresh, first.move);
     const std::string turn = "TURN " + cellText(first.move);
-    const Answer a =
+    const MoveAnswer a =
         requestMove(s, fresh, {"RESTART", turn}, "RESTART, then " + turn, CHECK_TURN_MS, true);
     return optionalReply(a, "RESTART", "a manager then sends START");
 }
@@ -398,7 +230,7 @@ ItemResult restartItem(CheckSession& s) {
 ItemResult aboutItem(CheckSession& s) {
     Game g = newGame(CHECK_SIZE);
     if (auto why = startGame(s, g, CHECK_TURN_MS); !why.empty()) return fail(why);
-    const Answer a = requestMove(s, g, {"ABOUT", "BEGIN"}, "BEGIN", CHECK_TURN_MS, true);
+    const MoveAnswer a = requestMove(s, g, {"ABOUT", "BEGIN"}, "BEGIN", CHECK_TURN_MS, true);
     if (!a.failure.empty()) return fail(a.failure);
     if (a.replies.empty())
         return warn(
@@ -412,7 +244,8 @@ ItemResult aboutItem(CheckSession& s) {
 ItemResult unknownCommandItem(CheckSession& s) {
     Game g = newGame(CHECK_SIZE);
     if (auto why = startGame(s, g, CHECK_TURN_MS); !why.empty()) return fail(why);
-    const Answer a = requestMove(s, g, {UNKNOWN_COMMAND, "BEGIN"}, "BEGIN", CHECK_TURN_MS, true);
+    const MoveAnswer a =
+        requestMove(s, g, {UNKNOWN_COMMAND, "BEGIN"}, "BEGIN", CHECK_TURN_MS, true);
     if (a.exited)
         return fail(exitSentence(s, "after " + std::string(UNKNOWN_COMMAND) + " and BEGIN"));
     if (!a.failure.empty()) return fail(a.failure);
@@ -428,7 +261,7 @@ ItemResult budgetItem(CheckSession& s, int turnMs) {
     if (auto why = startGame(s, g, turnMs); !why.empty()) return fail(why);
     s.send("INFO timeout_match " + std::to_string(GENEROUS_MATCH_MS));
     s.send("INFO time_left " + std::to_string(GENEROUS_MATCH_MS));
-    if (const Answer a = requestMove(s, g, boardLines(g), "BOARD", turnMs); !a.failure.empty())
+    if (const MoveAnswer a = requestMove(s, g, boardLines(g), "BOARD", turnMs); !a.failure.empty())
         return fail(a.failure);
     const std::string why = playTurns(s, g, 2, turnMs);
     return why.empty() ? pass() : fail(why);
@@ -438,20 +271,20 @@ ItemResult matchClockItem(CheckSession& s) {
     Game g = positionGame(Rule::freestyle, middleGameBlackToMove());
     if (auto why = startGame(s, g, CLOCK_TURN_MS); !why.empty()) return fail(why);
     s.send("INFO timeout_match " + std::to_string(CLOCK_MATCH_MS));
-    long long left = CHECK_MATCH_LEFT_MS;
+    long long left = CLOCK_LEFT_MS;
     std::vector<std::string> lines = {"INFO time_left " + std::to_string(left)};
     for (const std::string& line : boardLines(g)) lines.push_back(line);
     const std::string label = "BOARD with time_left " + std::to_string(left);
-    const Answer a =
+    const MoveAnswer a =
         requestMove(s, g, lines, label, static_cast<int>(left), false, "left on its clock");
     if (!a.failure.empty()) return fail(a.failure);
     left = std::max(0LL, left - a.ms);
     const Move t = opponentMove(g);
     manager::play(g, t);
     const std::string turn = "TURN " + cellText(t);
-    const Answer b = requestMove(s, g, {"INFO time_left " + std::to_string(left), turn},
-                                 turn + " with time_left " + std::to_string(left),
-                                 static_cast<int>(left), false, "left on its clock");
+    const MoveAnswer b = requestMove(s, g, {"INFO time_left " + std::to_string(left), turn},
+                                     turn + " with time_left " + std::to_string(left),
+                                     static_cast<int>(left), false, "left on its clock");
     return b.failure.empty() ? pass() : fail(b.failure);
 }
 
@@ -466,7 +299,7 @@ ItemResult tacticalItem(CheckSession& s, const TacticalPosition& p) {
     if (auto why = startGame(s, g, CHECK_TURN_MS); !why.empty()) return fail(why);
     std::vector<Move> forbidden;
     for (const auto& [cell, reason] : manager::forbiddenCells(g)) forbidden.push_back(cell);
-    const Answer a = requestMove(s, g, boardLines(g), "BOARD", CHECK_TURN_MS);
+    const MoveAnswer a = requestMove(s, g, boardLines(g), "BOARD", CHECK_TURN_MS);
     if (!a.failure.empty()) {
         if (std::find(forbidden.begin(), forbidden.end(), a.move) != forbidden.end())
             return fail(a.failure + " under Renju (INFO rule 4); black's forbidden cells here: " +
@@ -486,7 +319,8 @@ ItemResult tacticalItem(CheckSession& s, const TacticalPosition& p) {
 ItemResult endItem(CheckSession& s) {
     Game g = newGame(CHECK_SIZE);
     if (auto why = startGame(s, g, CHECK_TURN_MS); !why.empty()) return fail(why);
-    if (const Answer a = requestMove(s, g, {"BEGIN"}, "BEGIN", CHECK_TURN_MS); !a.failure.empty())
+    if (const MoveAnswer a = requestMove(s, g, {"BEGIN"}, "BEGIN", CHECK_TURN_MS);
+        !a.failure.empty())
         return fail(a.failure);
     s.send("END");
     if (!s.waitExit(Clock::now() + manager::END_GRACE)) {

@@ -10,11 +10,6 @@
 
 namespace match {
 
-constexpr int CHECK_TURN_MS = 300;       // INFO timeout_turn of the items that set no budget
-constexpr int CHECK_TOLERANCE_MS = 1000; // beyond the time limits before a move counts as late
-constexpr auto CHECK_START_WAIT = std::chrono::seconds(10); // for the answer to START
-constexpr int CHECK_MATCH_LEFT_MS = 1000; // INFO time_left of the match clock item
-
 enum class Verdict { pass, warn, fail };
 
 struct ItemResult {
