@@ -10,9 +10,9 @@ Series::Series(const std::vector<ScheduledGame>& schedule, std::vector<Scheduled
       makePlayer_(std::move(makePlayer)), makeRequest_(std::move(makeRequest)),
       onGameEnd_(std::move(onGameEnd)), standings_(schedule) {}
 
-void Series::addFinished(const ScheduledGame& g, Result result) {
+void Series::addFinished(const ScheduledGame& g, Result result, const std::string& reason) {
     std::lock_guard lock(mutex_);
-    standings_.add(g, result);
+    standings_.add(g, result, reason);
 }
 
 void Series::run() {
@@ -50,7 +50,7 @@ void Series::work(GamePlayer& player) {
             decided_ = true;
             return;
         }
-        standings_.add(g, played.game.result);
+        standings_.add(g, played.game.result, played.endReason);
         if (!onGameEnd_(g, played, standings_)) decided_ = true;
     }
 }

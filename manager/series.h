@@ -78,7 +78,7 @@ class Series {
            int concurrency, MakePlayer makePlayer, MakeRequest makeRequest, OnGameEnd onGameEnd);
 
     // Counts a game finished before (a resumed run), before run().
-    void addFinished(const ScheduledGame& g, Result result);
+    void addFinished(const ScheduledGame& g, Result result, const std::string& reason);
     // Plays until every game is done, the callback said stop, or stop() came.
     void run();
     // From any thread: no game starts after this, and the games in flight are ended.

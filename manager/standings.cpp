@@ -2,10 +2,10 @@
 
 namespace manager {
 
-int halfPoints(const ScheduledGame& g, Result result, int engine) {
-    if (result == Result::draw || result == Result::none) return 1;
+Outcome outcomeFor(const ScheduledGame& g, Result result, int engine) {
+    if (result != Result::blackWins && result != Result::whiteWins) return Outcome::draw;
     const int winner = result == Result::blackWins ? g.black : g.white;
-    return winner == engine ? 2 : 0;
+    return winner == engine ? Outcome::win : Outcome::loss;
 }
 
 Standings::Standings(const std::vector<ScheduledGame>& schedule) {
@@ -15,7 +15,7 @@ Standings::Standings(const std::vector<ScheduledGame>& schedule) {
 PairStandings& Standings::pair(int first, int second) {
     for (PairStandings& p : pairs_)
         if (p.first == first && p.second == second) return p;
-    pairs_.push_back({first, second});
+    pairs_.push_back({first, second, {}});
     return pairs_.back();
 }
 
@@ -25,15 +25,21 @@ const PairStandings* Standings::find(int first, int second) const {
     return nullptr;
 }
 
-void Standings::add(const ScheduledGame& g, Result result) {
+void Standings::add(const ScheduledGame& g, Result result, std::string_view reason) {
     PairStandings& p = pair(g.first, g.second);
-    const int half = halfPoints(g, result, g.first);
-    (half == 2 ? p.wins : half == 0 ? p.losses : p.draws)++;
+    const Outcome outcome = outcomeFor(g, result, g.first);
+    addGame(p.board, outcome, reason);
     if (!g.paired) return;
-    const auto [it, first] = waiting_.try_emplace(g.unit, half);
+    const auto [it, first] = waiting_.try_emplace(g.unit, outcome);
     if (first) return;
-    ++p.pentanomial[static_cast<std::size_t>(it->second + half)];
+    addPair(p.board, it->second, outcome);
     waiting_.erase(it);
+}
+
+Scoreboard Standings::total() const {
+    Scoreboard sum;
+    for (const PairStandings& p : pairs_) sum += p.board;
+    return sum;
 }
 
 } // namespace manager

@@ -57,7 +57,6 @@ int runMerge(const std::vector<std::string>& args, std::ostream& out, std::ostre
     const std::string run = first.at("run").get<std::string>();
     std::map<int, std::string> owner; // slot -> the summary that holds it
     std::vector<GameEntry> games;
-    std::map<std::string, int> reasons;
     for (const Summary& s : summaries) {
         if (s.json.at("run").get<std::string>() != run)
             return bad(s.file + " is a summary of another run than " + summaries.front().file);
@@ -69,7 +68,6 @@ int runMerge(const std::vector<std::string>& args, std::ostream& out, std::ostre
                 return bad("game " + std::to_string(e->slot.slot + 1) + " is in both " +
                            it->second + " and " + s.file);
             games.push_back(*e);
-            ++reasons[e->reason];
         }
     }
     std::sort(games.begin(), games.end(),
@@ -81,17 +79,18 @@ int runMerge(const std::vector<std::string>& args, std::ostream& out, std::ostre
     SprtOptions sprt;
     if (options.contains("sprt")) {
         const Json& s = options.at("sprt");
-        sprt = {true, s.at("elo0").get<double>(), s.at("elo1").get<double>(),
-                s.at("alpha").get<double>(), s.at("beta").get<double>()};
+        sprt.on = true;
+        sprt.p = {s.at("elo0").get<double>(), s.at("elo1").get<double>(),
+                  s.at("alpha").get<double>(), s.at("beta").get<double>()};
     }
     manager::Standings standings({});
-    for (const GameEntry& e : games) standings.add(e.slot, e.result);
+    for (const GameEntry& e : games) standings.add(e.slot, e.result, e.reason);
     const int scheduled = first.value("scheduledGames", 0);
     out << "Merged " << games.size() << " of " << scheduled << " games from " << summaries.size()
         << " summaries:\n";
     for (const manager::PairStandings& p : standings.pairs())
         out << standingsText(p, names, pentanomial, sprt);
-    out << reasonTable(reasons);
+    out << reasonTable(standings.total());
 
     if (!jsonOut.empty()) {
         Json list = Json::array();
@@ -99,7 +98,7 @@ int runMerge(const std::vector<std::string>& args, std::ostream& out, std::ostre
         Json merged = first;
         merged["games"] = list;
         merged["standings"] = standingsJson(standings, names, pentanomial, sprt);
-        merged["reasons"] = reasons;
+        merged["reasons"] = standings.total().reasons;
         merged["merged"] = files;
         merged["stopped"] = "";
         std::ofstream f(jsonOut);

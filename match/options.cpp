@@ -110,19 +110,18 @@ void sprtOptions(SprtOptions& s, const Pairs& pairs) {
     s.on = true;
     for (const auto& [key, v] : pairs) {
         if (key == "elo0")
-            s.elo0 = decimal("elo0", v);
+            s.p.elo0 = decimal("elo0", v);
         else if (key == "elo1")
-            s.elo1 = decimal("elo1", v);
+            s.p.elo1 = decimal("elo1", v);
         else if (key == "alpha")
-            s.alpha = decimal("alpha", v);
+            s.p.alpha = decimal("alpha", v);
         else if (key == "beta")
-            s.beta = decimal("beta", v);
+            s.p.beta = decimal("beta", v);
         else
             throw Bad{"-sprt has no key \"" + key + "\" (elo0, elo1, alpha, beta)"};
     }
-    if (!(s.elo0 < s.elo1)) throw Bad{"-sprt needs elo0 below elo1"};
-    if (!(s.alpha > 0 && s.beta > 0 && s.alpha + s.beta < 1))
-        throw Bad{"-sprt needs alpha and beta above 0 with alpha + beta below 1"};
+    const std::string why = manager::sprtParametersError(s.p);
+    if (!why.empty()) throw Bad{"-sprt: " + why};
 }
 
 void openingOptions(MatchOptions& o, const Pairs& pairs) {

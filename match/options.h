@@ -5,6 +5,7 @@
 #include "manager/openings.h"
 #include "manager/schedule.h"
 #include "manager/series.h"
+#include "manager/sprt.h"
 
 #include <cstdint>
 #include <optional>
@@ -21,7 +22,7 @@ constexpr int MAX_ENGINES = 64;
 
 struct SprtOptions {
     bool on = false;
-    double elo0 = 0, elo1 = 5, alpha = 0.05, beta = 0.05;
+    manager::SprtParameters p; // defaults elo0=0 elo1=5 alpha=0.05 beta=0.05
 };
 
 struct MatchOptions {

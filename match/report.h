@@ -4,10 +4,10 @@
 #pragma once
 #include "manager/schedule.h"
 #include "manager/series.h"
+#include "manager/sprt.h"
 #include "manager/standings.h"
 #include "match/options.h"
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -21,6 +21,17 @@ manager::Result resultFromText(const std::string& text); // none when unknown
 std::string gameLine(const manager::ScheduledGame& g, const std::vector<std::string>& names,
                      manager::Result result, const std::string& reasonText, int moves);
 
+// A pairing's figures: Elo from the pentanomial pairs with -repeat, else from the games; the
+// LOS and draw ratio from the games; the SPRT on the same counts as the Elo.
+struct PairFigures {
+    manager::EloEstimate elo;
+    double los = 0.5, drawRatio = 0;
+    bool sprtOn = false;
+    manager::SprtResult sprt;
+};
+PairFigures pairFigures(const manager::PairStandings& p, bool pentanomial, const SprtOptions& s);
+double score(const manager::PairStandings& p); // (W + D/2) / N; 0.5 with no games
+
 // The standings of one pairing, one line each:
 //   Score of A vs B: W - L - D [0.xxx] N
 //   Ptnml(0-2): [a, b, c, d, e]                 (with -repeat)
@@ -30,6 +41,6 @@ std::string standingsText(const manager::PairStandings& p, const std::vector<std
                           bool pentanomial, const SprtOptions& sprt);
 
 // The counts of each end reason, most frequent first, after the final standings.
-std::string reasonTable(const std::map<std::string, int>& reasons);
+std::string reasonTable(const manager::Scoreboard& total);
 
 } // namespace match

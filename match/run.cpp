@@ -5,7 +5,6 @@
 #include "match/gameFiles.h"
 #include "match/report.h"
 #include "match/runState.h"
-#include "match/statsBridge.h"
 #include "match/summary.h"
 
 #include <chrono>
@@ -173,11 +172,7 @@ int runMatch(const MatchOptions& given, const MakeGamePlayer& makePlayer, std::o
         return bad(error);
 
     std::set<int> done;
-    std::map<std::string, int> reasons;
-    for (const GameEntry& e : earlier) {
-        done.insert(e.slot.slot);
-        ++reasons[e.reason];
-    }
+    for (const GameEntry& e : earlier) done.insert(e.slot.slot);
     std::vector<manager::ScheduledGame> toPlay;
     for (const manager::ScheduledGame& g : part)
         if (!done.contains(g.slot)) toPlay.push_back(g);
@@ -202,10 +197,10 @@ int runMatch(const MatchOptions& given, const MakeGamePlayer& makePlayer, std::o
         now.sgfBytes += o.sgfFile.empty() ? 0 : static_cast<long long>(sgf.size());
         now.msgBytes += static_cast<long long>(messages.size());
         ++now.finished;
-        ++reasons[entry.reason];
         const manager::PairStandings* p = standings.find(g.first, g.second);
         bool go = true;
-        if (o.sprt.on && sprtFigures(*p, o.sprt, o.repeat).decision != SprtDecision::none) {
+        if (o.sprt.on &&
+            pairFigures(*p, o.repeat, o.sprt).sprt.decision != manager::SprtDecision::continuing) {
             sprtDecided = true;
             go = false;
         }
@@ -235,7 +230,7 @@ int runMatch(const MatchOptions& given, const MakeGamePlayer& makePlayer, std::o
     manager::Series series(
         schedule, toPlay, o.concurrency, [&] { return makePlayer(o.engines); }, makeRequest,
         onGameEnd);
-    for (const GameEntry& e : earlier) series.addFinished(e.slot, e.result);
+    for (const GameEntry& e : earlier) series.addFinished(e.slot, e.result, e.reason);
     if (!writeState(state, now, error)) return bad(error);
 
     stopSwitch.attach(&series);
@@ -253,16 +248,16 @@ int runMatch(const MatchOptions& given, const MakeGamePlayer& makePlayer, std::o
     // The final standings from every saved game (this run's and the resumed ones).
     const auto all = readJournal(journal, now.journalBytes, error);
     manager::Standings standings(schedule);
-    for (const GameEntry& e : all ? *all : earlier) standings.add(e.slot, e.result);
+    for (const GameEntry& e : all ? *all : earlier) standings.add(e.slot, e.result, e.reason);
     out << "\nFinal standings (" << now.finished << " of " << part.size() << " games";
     if (o.shard.count > 1) out << ", shard " << o.shard.index << "/" << o.shard.count;
     out << "):\n";
     for (const manager::PairStandings& p : standings.pairs())
-        if (p.games() > 0) out << standingsText(p, run.names, o.repeat, o.sprt);
-    out << reasonTable(reasons) << std::flush;
+        if (manager::games(p.board.games) > 0) out << standingsText(p, run.names, o.repeat, o.sprt);
+    out << reasonTable(standings.total()) << std::flush;
 
     if (!o.jsonFile.empty()) {
-        const Json summary = summaryJson(o, run, all ? *all : earlier, standings, reasons, stopped);
+        const Json summary = summaryJson(o, run, all ? *all : earlier, standings, stopped);
         if (!writeAtomically(o.jsonFile, summary.dump(2) + "\n"))
             err << "vorlix-match: cannot write " << o.jsonFile << "\n";
     }

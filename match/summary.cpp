@@ -2,7 +2,6 @@
 
 #include "manager/record.h"
 #include "match/report.h"
-#include "match/statsBridge.h"
 #include "vorlixVersion.h"
 
 #include <cstdio>
@@ -19,10 +18,6 @@ std::uint64_t fnv1a(std::string_view bytes, std::uint64_t h = 0xcbf29ce484222325
         h *= 0x100000001b3ULL;
     }
     return h;
-}
-
-const char* decisionName(SprtDecision d) {
-    return d == SprtDecision::h1 ? "H1" : d == SprtDecision::h0 ? "H0" : "none";
 }
 
 } // namespace
@@ -119,27 +114,30 @@ Json standingsJson(const manager::Standings& s, const std::vector<std::string>& 
                    bool pentanomial, const SprtOptions& sprt) {
     Json list = Json::array();
     for (const manager::PairStandings& p : s.pairs()) {
-        const EloFigures elo = eloFigures(p, pentanomial);
+        const PairFigures f = pairFigures(p, pentanomial, sprt);
+        const manager::Wdl& r = p.board.games;
+        // Infinite and undefined figures (all wins, no games) are written as null.
         Json j{{"first", names[static_cast<std::size_t>(p.first)]},
                {"second", names[static_cast<std::size_t>(p.second)]},
-               {"games", p.games()},
-               {"wins", p.wins},
-               {"losses", p.losses},
-               {"draws", p.draws},
-               {"score", p.score()},
-               {"pentanomial", p.pentanomial},
-               {"elo", elo.elo},
-               {"eloMargin95", elo.margin},
-               {"los", elo.los},
-               {"drawRatio", elo.drawRatio},
-               {"eloFrom", pentanomial ? "pentanomial" : "trinomial"}};
-        if (sprt.on) {
-            const SprtFigures f = sprtFigures(p, sprt, pentanomial);
-            j["sprt"] = {{"llr", f.llr},
-                         {"lower", f.lower},
-                         {"upper", f.upper},
-                         {"decision", decisionName(f.decision)}};
-        }
+               {"games", manager::games(r)},
+               {"wins", r.wins},
+               {"losses", r.losses},
+               {"draws", r.draws},
+               {"score", score(p)},
+               {"pentanomial", p.board.pairs.count},
+               {"eloFrom", pentanomial ? "pentanomial" : "trinomial"},
+               {"elo", f.elo.elo},
+               {"eloLow", f.elo.eloLow},
+               {"eloHigh", f.elo.eloHigh},
+               {"los", f.los},
+               {"drawRatio", f.drawRatio},
+               {"reasons", p.board.reasons}};
+        if (f.sprtOn)
+            j["sprt"] = {
+                {"elo0", sprt.p.elo0},   {"elo1", sprt.p.elo1},
+                {"alpha", sprt.p.alpha}, {"beta", sprt.p.beta},
+                {"llr", f.sprt.llr},     {"lower", f.sprt.lower},
+                {"upper", f.sprt.upper}, {"decision", manager::sprtDecisionName(f.sprt.decision)}};
         list.push_back(std::move(j));
     }
     return list;
@@ -181,16 +179,15 @@ Json optionsJson(const MatchOptions& o) {
                                                                                   : "any"},
                          {"order", o.randomOrder ? "random" : "sequential"}};
     if (o.sprt.on)
-        j["sprt"] = {{"elo0", o.sprt.elo0},
-                     {"elo1", o.sprt.elo1},
-                     {"alpha", o.sprt.alpha},
-                     {"beta", o.sprt.beta}};
+        j["sprt"] = {{"elo0", o.sprt.p.elo0},
+                     {"elo1", o.sprt.p.elo1},
+                     {"alpha", o.sprt.p.alpha},
+                     {"beta", o.sprt.p.beta}};
     return j;
 }
 
 Json summaryJson(const MatchOptions& o, const RunInfo& run, const std::vector<GameEntry>& games,
-                 const manager::Standings& standings, const std::map<std::string, int>& reasons,
-                 const std::string& stopped) {
+                 const manager::Standings& standings, const std::string& stopped) {
     Json list = Json::array();
     for (const GameEntry& e : games) list.push_back(gameJson(e, run.names));
     return Json{{"program", "vorlix-match"},
@@ -202,7 +199,7 @@ Json summaryJson(const MatchOptions& o, const RunInfo& run, const std::vector<Ga
                 {"options", optionsJson(o)},
                 {"games", list},
                 {"standings", standingsJson(standings, run.names, o.repeat, o.sprt)},
-                {"reasons", reasons},
+                {"reasons", standings.total().reasons},
                 {"stopped", stopped}};
 }
 

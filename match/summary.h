@@ -7,7 +7,6 @@
 #include "manager/standings.h"
 #include "match/options.h"
 
-#include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -54,7 +53,6 @@ Json optionsJson(const MatchOptions& o);
 // The summary; `stopped` says why the run ended early ("" when every game was played,
 // "sprt", "signal", "engine").
 Json summaryJson(const MatchOptions& o, const RunInfo& run, const std::vector<GameEntry>& games,
-                 const manager::Standings& standings, const std::map<std::string, int>& reasons,
-                 const std::string& stopped);
+                 const manager::Standings& standings, const std::string& stopped);
 
 } // namespace match
