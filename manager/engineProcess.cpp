@@ -12,6 +12,7 @@
 #include <mutex>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -95,8 +96,12 @@ struct Spawned {
 };
 
 // Forks and execs the shell; only async-signal-safe calls between fork and exec.
-Spawned spawn(const std::string& command) {
+Spawned spawn(const std::string& command, const std::string& directory) {
     const std::string shellCommand = "exec " + command;
+    if (!directory.empty()) {
+        struct stat info;
+        if (stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return {};
+    }
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0) return {};
     if (pipe2(out, O_CLOEXEC) != 0) {
@@ -114,6 +119,7 @@ Spawned spawn(const std::string& command) {
         setpgid(0, 0);
         dup2(in[0], STDIN_FILENO);
         dup2(out[1], STDOUT_FILENO);
+        if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(SHELL_NOT_FOUND);
         // Nothing else of the board's (sockets, other engines' pipes) reaches the engine.
         if (syscall(SYS_close_range, 3U, ~0U, 0U) != 0)
             for (int fd = 3; fd < FALLBACK_FD_LIMIT; ++fd) close(fd);
@@ -249,12 +255,13 @@ void writeAll(int fd, const std::string& bytes) {
 
 } // namespace
 
-EngineProcess::EngineProcess(const std::string& command, LineHandler onLine, ExitHandler onExit)
+EngineProcess::EngineProcess(const std::string& command, LineHandler onLine, ExitHandler onExit,
+                             const std::string& workingDirectory)
     : state_(std::make_shared<State>()) {
     state_->onLine = std::move(onLine);
     state_->onExit = std::move(onExit);
     Spawned s;
-    onSpawnerThread([&] { s = spawn(command); });
+    onSpawnerThread([&] { s = spawn(command, workingDirectory); });
     if (s.pid < 0) return;
     state_->pid = s.pid;
     state_->toEngine = s.toEngine;
@@ -348,6 +355,10 @@ std::string exitDescription(int waitStatus) {
                ")";
     }
     return "stopped";
+}
+
+bool commandNotFound(int waitStatus) {
+    return WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == SHELL_NOT_FOUND;
 }
 
 bool waitForAllEngines(std::chrono::milliseconds timeout) {

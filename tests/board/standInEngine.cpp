@@ -17,6 +17,8 @@
 //   --fork               start a child that sleeps with the same output, and say its pid
 //                        ("MESSAGE child=PID")
 //   --refuse-start       answer START with ERROR
+//   --crash-start        abort() when START comes
+//   --silent-start       never answer START (nor anything after it)
 //   --ignore-end         keep running after END and after its input ends
 //   --log=FILE           append every line it receives to FILE
 //   --think[=MS]         think before each answer for MS (default: its INFO timeout_turn),
@@ -52,6 +54,7 @@ struct Script {
     bool ignoreStop = false;
     bool fork = false;
     bool report = false, stamp = false, refuseStart = false, ignoreEnd = false;
+    bool crashStart = false, silentStart = false;
     std::string log;
 };
 
@@ -73,10 +76,16 @@ const std::pair<const char*, int Script::*> NUMBER_OPTIONS[] = {
     {"--think", &Script::thinkMs},       {"--step", &Script::stepMs},
 };
 const std::pair<const char*, bool Script::*> FLAG_OPTIONS[] = {
-    {"--stride", &Script::stride},        {"--report", &Script::report},
-    {"--stamp", &Script::stamp},          {"--refuse-start", &Script::refuseStart},
-    {"--ignore-end", &Script::ignoreEnd}, {"--fork", &Script::fork},
-    {"--think", &Script::think},          {"--ignore-stop", &Script::ignoreStop},
+    {"--stride", &Script::stride},
+    {"--report", &Script::report},
+    {"--stamp", &Script::stamp},
+    {"--refuse-start", &Script::refuseStart},
+    {"--ignore-end", &Script::ignoreEnd},
+    {"--fork", &Script::fork},
+    {"--think", &Script::think},
+    {"--ignore-stop", &Script::ignoreStop},
+    {"--crash-start", &Script::crashStart},
+    {"--silent-start", &Script::silentStart},
 };
 
 Script parseArguments(int argc, char** argv) {
@@ -173,6 +182,9 @@ class StandIn {
         const std::string word = line.substr(0, line.find(' '));
         const std::string rest = line.size() > word.size() ? line.substr(word.size() + 1) : "";
         if (word == "START") {
+            if (s_.crashStart) std::abort();
+            if (s_.silentStart)
+                for (;;) pause();
             if (s_.refuseStart) return say("ERROR unsupported size"), true;
             size_ = std::atoi(rest.c_str());
             cells_.assign(static_cast<std::size_t>(size_ * size_), 0);
