@@ -36,6 +36,7 @@ struct GameRequest {
     int drawAfter = 0;        // a draw once so many stones are on the board; 0: the full board only
     int black = 0, white = 0; // engine indices
     std::vector<Move> opening;
+    bool keepMessages = false; // the engines' MESSAGE lines go into PlayedGame::messages
 };
 
 // A line an engine wrote during a game, for the -msg file.

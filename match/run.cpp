@@ -222,6 +222,7 @@ int runMatch(const MatchOptions& given, const MakeGamePlayer& makePlayer, std::o
         r.drawAfter = o.drawAfter;
         r.black = g.black;
         r.white = g.white;
+        r.keepMessages = !o.msgFile.empty();
         if (g.opening >= 0)
             r.opening = manager::transformed(book[static_cast<std::size_t>(g.opening)].moves,
                                              g.symmetry, o.boardSize);
