@@ -85,7 +85,9 @@ std::string standingsText(const manager::PairStandings& p, const std::vector<std
     const PairFigures f = pairFigures(p, pentanomial, sprt);
     const double margin = (f.elo.eloHigh - f.elo.eloLow) / 2;
     text += "Elo difference: " + manager::eloText(f.elo.elo) + " +/- " +
-            (std::isfinite(margin) ? format("%.2f", margin) : manager::eloText(margin)) +
+            (std::isfinite(margin) ? format("%.2f", margin)
+             : std::isnan(margin)  ? std::string("nan")
+                                   : std::string("inf")) +
             format(", LOS: %.1f %%, DrawRatio: %.1f %%\n", 100 * f.los,
                    std::isnan(f.drawRatio) ? 0.0 : 100 * f.drawRatio);
     if (f.sprtOn) {
