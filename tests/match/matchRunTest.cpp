@@ -96,6 +96,24 @@ TEST(MatchRun, PlaysAShortMatchWithItsScoreLineSummarySgfAndMessages) {
     EXPECT_GT(count(messages, "B: MESSAGE Nodes=1200"), 6);
 }
 
+TEST(MatchRun, TheSprtStopsTheRunOnceABoundIsReached) {
+    TempFolder dir;
+    // The stand-in that answers the first empty cell beats the scattered one in every game.
+    const auto r = runMatch(standInEngine("A", "") + standInEngine("B", "--stride") +
+                                std::vector<std::string>{"-games", "400", "-repeat", "-sprt",
+                                                         "elo0=0", "elo1=20", "-json", "s.json"},
+                            dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(" - H1 was accepted\n"), std::string::npos) << r.out;
+    const auto s = readJson(dir.file("s.json"));
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->at("stopped"), "sprt");
+    EXPECT_LT(s->at("games").size(), 400u);
+    const json& sprt = s->at("standings").at(0).at("sprt");
+    EXPECT_EQ(sprt.at("decision"), "H1");
+    EXPECT_GE(sprt.at("llr").get<double>(), sprt.at("upper").get<double>());
+}
+
 TEST(MatchRun, MisbehavingEnginesLoseWithTheRightReasonAndTheRunGoesOn) {
     TempFolder dir;
     const struct {
