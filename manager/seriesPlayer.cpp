@@ -26,6 +26,12 @@ SideSetup sideOf(const EngineSpec& e) {
     return s;
 }
 
+// The ends that say the loser's engine is not fit to go on as it is.
+bool breaksEngine(EndKind kind) {
+    return kind != EndKind::five && kind != EndKind::draw && kind != EndKind::foul &&
+           kind != EndKind::stopped;
+}
+
 // What the series keeps of a game: its moves with their times and the engines' messages.
 class Recorder final : public GameObserver {
   public:
@@ -77,6 +83,9 @@ class SeriesPlayer final : public GamePlayer {
         const GameEnd end = playGame(setup, recorder, engines, &stop_);
         kept_[r.black] = engines[0];
         kept_[r.white] = engines[1];
+        // An engine that broke the rules or the protocol is started afresh for its next game.
+        if (breaksEngine(end.kind) && end.result != Result::draw && end.result != Result::none)
+            kept_[end.result == Result::blackWins ? r.white : r.black] = nullptr;
 
         played.game.result = end.result;
         played.game.reason = end.reason;
