@@ -96,6 +96,23 @@ TEST(MatchRun, PlaysAShortMatchWithItsScoreLineSummarySgfAndMessages) {
     EXPECT_GT(count(messages, "B: MESSAGE Nodes=1200"), 6);
 }
 
+TEST(MatchRun, EngineWordsBecomeTheirInfoLines) {
+    TempFolder dir;
+    const auto r = runMatch(
+        standInEngine("A", "--log=" + dir.file("a.log")) +
+            std::vector<std::string>{"tc=10/0.5", "thread=3", "maxmemory=1000000", "depth=7",
+                                     "nodes=5000", "option.hash=64", "dir=" + dir.path()} +
+            standInEngine("B", "") +
+            std::vector<std::string>{"-each", "tolerance=2", "-rule", "1", "-boardsize", "12"},
+        dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string log = readText(dir.file("a.log"));
+    for (const char* line : {"START 12\n", "INFO timeout_turn 500\n", "INFO timeout_match 10000\n",
+                             "INFO max_memory 1000000\n", "INFO rule 1\n", "INFO thread_num 3\n",
+                             "INFO max_depth 7\n", "INFO max_node 5000\n", "INFO hash 64\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << " is not in:\n" << log;
+}
+
 TEST(MatchRun, TheSprtStopsTheRunOnceABoundIsReached) {
     TempFolder dir;
     // The stand-in that answers the first empty cell beats the scattered one in every game.
