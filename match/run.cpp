@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
@@ -17,6 +18,8 @@
 #include <thread>
 
 namespace match {
+
+namespace fs = std::filesystem;
 
 void StopSwitch::stop(int sig) {
     std::lock_guard lock(mutex_);
@@ -103,6 +106,12 @@ int runMatch(const MatchOptions& given, const MakeGamePlayer& makePlayer, std::o
             saved = readState(state, error);
             if (!saved) return bad(error);
             if (o.engines.empty()) {
+                // The saved command line's paths start from the run's own folder.
+                std::error_code ec;
+                const std::string stateFromHere = fs::absolute(state, ec).string();
+                fs::current_path(saved->folder, ec);
+                if (ec) return bad("cannot enter the run's folder " + saved->folder);
+                state = stateFromHere;
                 std::vector<std::string> words = saved->words;
                 const auto parsed = parseOptions(
                     words, static_cast<int>(std::thread::hardware_concurrency()), error);
@@ -152,7 +161,16 @@ int runMatch(const MatchOptions& given, const MakeGamePlayer& makePlayer, std::o
 
     // The files: cut back to the saved games when resuming, appended to otherwise.
     const std::string journal = journalPath(state);
-    SavedRun now{run.id, o.words, seed, 0, fileBytes(o.sgfFile), fileBytes(o.msgFile), 0, false};
+    std::error_code ec;
+    SavedRun now{run.id,
+                 o.words,
+                 fs::current_path(ec).string(),
+                 seed,
+                 0,
+                 fileBytes(o.sgfFile),
+                 fileBytes(o.msgFile),
+                 0,
+                 false};
     std::vector<GameEntry> earlier;
     if (saved) {
         now = *saved;

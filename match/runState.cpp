@@ -56,6 +56,7 @@ std::optional<SavedRun> readState(const std::string& path, std::string& error) {
         SavedRun r;
         r.id = j.at("run").get<std::string>();
         r.words = j.at("words").get<std::vector<std::string>>();
+        r.folder = j.at("folder").get<std::string>();
         r.seed = j.at("seed").get<std::uint64_t>();
         r.journalBytes = j.at("journalBytes").get<long long>();
         r.sgfBytes = j.at("sgfBytes").get<long long>();
@@ -73,6 +74,7 @@ bool writeState(const std::string& path, const SavedRun& r, std::string& error) 
     const Json j{{"program", "vorlix-match"},
                  {"run", r.id},
                  {"words", r.words},
+                 {"folder", r.folder},
                  {"seed", r.seed},
                  {"journalBytes", r.journalBytes},
                  {"sgfBytes", r.sgfBytes},

@@ -21,6 +21,7 @@ constexpr const char* DEFAULT_STATE_BASE = "vorlix-match"; // in the working fol
 struct SavedRun {
     std::string id;
     std::vector<std::string> words; // the command line of the run
+    std::string folder;             // its working folder, where relative paths start
     std::uint64_t seed = 0;
     long long journalBytes = 0, sgfBytes = 0, msgBytes = 0;
     int finished = 0;
