@@ -146,13 +146,15 @@ void Match::endEngines() {
 }
 
 // The INFO lines every engine the board starts gets after its OK, show_detail last.
-void Match::sendSettings(EngineProcess& process, int turnMs, int threads) {
+void Match::sendSettings(EngineProcess& process, int turnMs, int threads, long long memory,
+                         const EngineInfo& info) {
     process.send("INFO timeout_turn " + std::to_string(turnMs));
     process.send("INFO timeout_match " + std::to_string(record_.setup.matchMs));
-    process.send("INFO max_memory " + std::to_string(MAX_MEMORY_INFO));
+    process.send("INFO max_memory " + std::to_string(memory));
     process.send("INFO rule " + std::to_string(protocolRuleValue(record_.game.rule)));
     process.send("INFO thread_num " + std::to_string(threads));
     process.send("INFO show_detail " + std::to_string(SHOW_DETAIL_INFO));
+    for (const auto& [key, value] : info) process.send("INFO " + key + " " + value);
 }
 
 // The side to move starts its move: an engine is asked (once it has answered START), a
@@ -294,7 +296,8 @@ void Match::engineLine(Colour c, std::uint64_t generation, std::string text, std
 
     if (s.phase == Phase::starting) {
         if (kind == LineKind::ok) {
-            sendSettings(*s.process, record_.setup.turnMs, record_.setup.threads[sideIndex(c)]);
+            sendSettings(*s.process, record_.setup.turnMs, record_.setup.threads[sideIndex(c)],
+                         record_.setup.memory[sideIndex(c)], record_.setup.info[sideIndex(c)]);
             s.phase = Phase::ready;
             s.known = 0; // START empties the engine's record
             if (!isOver(record_.game) && toMove(record_.game) == c) askEngine(c);

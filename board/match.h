@@ -6,10 +6,11 @@
 // handlers, the engines' reader threads and the timer thread call it, every call under the
 // match's one lock.
 #pragma once
+#include "board/liveSearch.h"
+#include "manager/engineConfig.h"
 #include "manager/engineLine.h"
 #include "manager/engineProcess.h"
 #include "manager/game.h"
-#include "board/liveSearch.h"
 #include "manager/timers.h"
 
 #include <array>
@@ -29,7 +30,7 @@ using namespace manager;
 
 constexpr std::size_t MAX_KEPT_LINES = 2000;
 constexpr auto ENGINE_START_TIMEOUT = std::chrono::seconds(10); // from START to its OK
-constexpr int MAX_MEMORY_INFO = 0;                              // INFO max_memory: no limit
+constexpr long long MAX_MEMORY_INFO = 0;                        // INFO max_memory: no limit
 constexpr const char* PERSON = "person";
 // Line events per stream: a burst, then so many a second; the lines over that are left out
 // with one line saying how many (they stay in the game's lines), so that an engine's flood
@@ -53,12 +54,15 @@ constexpr int studyIndex(StudyKind k) {
 const char* studyName(StudyKind k); // "hint" | "analysis"
 
 // A hint or an analysis asked for: which engine thinks on the position after the first `ply`
-// moves, for how long (0: until stopped) and with how many threads.
+// moves, for how long (0: until stopped) and with how many threads; the engine's memory
+// limit and INFO lines from the engines file.
 struct StudyRequest {
     std::string engine, command;
     int ply = 0;
     int ms = 0;
     int threads = 1;
+    long long memory = MAX_MEMORY_INFO;
+    EngineInfo info;
 };
 
 struct MatchSetup {
@@ -67,7 +71,9 @@ struct MatchSetup {
     std::array<std::string, 2> players;  // by colour: PERSON or an engine's name
     std::array<std::string, 2> commands; // the engine's command, empty for a person
     std::array<int, 2> threads{1, 1};    // INFO thread_num, by colour
-    int toleranceMs = 1000;              // added to the turn limit before a loss on time
+    std::array<long long, 2> memory{MAX_MEMORY_INFO, MAX_MEMORY_INFO}; // INFO max_memory
+    std::array<EngineInfo, 2> info; // the engine's own INFO lines, by colour
+    int toleranceMs = 1000;         // added to the turn limit before a loss on time
 };
 
 // A line an engine wrote, with the stones on the board when it came.
@@ -194,7 +200,8 @@ class Match : public std::enable_shared_from_this<Match> {
     void changed();
     void liveChanged(LiveChange change);
     Clock::time_point liveDueTime(const StreamCursor& cursor) const;
-    void sendSettings(EngineProcess& process, int turnMs, int threads);
+    void sendSettings(EngineProcess& process, int turnMs, int threads, long long memory,
+                      const EngineInfo& info);
 
     LiveSearch& study(StudyKind k) { return *record_.studies[studyIndex(k)]; }
     void startStudyEngine(StudyKind k);

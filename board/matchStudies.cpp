@@ -184,7 +184,7 @@ void Match::studyLine(StudyKind k, std::uint64_t generation, std::string text,
     if (s.phase == Phase::starting) {
         if (kind == LineKind::ok) {
             const int turnMs = s.request.ms > 0 ? s.request.ms : UNTIL_STOPPED_TURN_MS;
-            sendSettings(*s.process, turnMs, s.request.threads);
+            sendSettings(*s.process, turnMs, s.request.threads, s.request.memory, s.request.info);
             sendStudyPosition(k);
             s.phase = Phase::thinking;
             if (s.request.ms > 0) {
