@@ -141,6 +141,10 @@ std::string gameObjectText(const MatchRecord& r, Clock::time_point now) {
     return text;
 }
 
+json searchObject(const std::optional<LiveSearch>& live) {
+    return liveObject(live);
+}
+
 json errorObject(const std::string& why) {
     return {{"error", why}};
 }

@@ -37,9 +37,10 @@ constexpr const char* PERSON = "person";
 // cannot swamp a page.
 constexpr double LINE_EVENT_BURST = 200;
 constexpr double LINE_EVENTS_PER_SECOND = 50;
-// A state change that only moves a search's live state (marks, figures) goes out to a stream
-// once the engine has been quiet for LIVE_EVENT_SETTLE, and never sooner than this interval
-// after the last such state, so that a flood of marks reaches a page coalesced to the newest.
+// A change that only moves a search's live state (marks, figures) goes out to a stream as a
+// search event once the engine has been quiet for LIVE_EVENT_SETTLE, and never sooner than
+// this interval after the last such event, so that a flood of marks reaches a page coalesced
+// to the newest.
 constexpr auto LIVE_EVENT_INTERVAL = std::chrono::milliseconds(25);
 constexpr auto LIVE_EVENT_SETTLE = std::chrono::milliseconds(2); // the end of a burst of marks
 constexpr int SHOW_DETAIL_INFO = 3; // INFO show_detail: realtime marks and iteration lines
@@ -105,6 +106,11 @@ struct MatchRecord {
     std::array<std::optional<LiveSearch>, STUDY_KINDS> studies; // the hint, the analysis
 };
 
+// The searches an event stream sends on their own, in this order: the game's engines by
+// colour, the hint, the analysis; named so in the search event.
+constexpr int SEARCHES = 4;
+constexpr const char* SEARCH_NAMES[SEARCHES] = {"black", "white", "hint", "analysis"};
+
 constexpr int sideIndex(Colour c) {
     return c == Colour::black ? 0 : 1;
 }
@@ -158,13 +164,16 @@ class Match : public std::enable_shared_from_this<Match> {
         double lineTokens = LINE_EVENT_BURST; // line events this stream may send now
         Clock::time_point refilled = Clock::now();
         std::uint64_t liveVersion = 0;
-        Clock::time_point liveSent{}; // when a state last went out with live changes
-        bool livePending = false;     // live changes wait to go out, seen first at:
+        std::array<std::uint64_t, SEARCHES> searchVersions{}; // of each search sent
+        Clock::time_point liveSent{};                         // when search events last went out
+        bool livePending = false; // live changes wait to go out, seen first at:
         Clock::time_point livePendingSince{};
     };
     StreamCursor newStreamCursor() const; // the state is due, lines from now on
     // Waits until there is news for `cursor` or `until` comes, then appends the events in
-    // event-stream form to `out` and moves the cursor. False once the game is closed.
+    // event-stream form to `out` and moves the cursor: a state event (the game object) after
+    // any change but of a search alone, a search event for each search that alone changed,
+    // line events. False once the game is closed.
     bool nextEvents(StreamCursor& cursor, std::string& out, Clock::time_point until);
 
   private:
@@ -200,6 +209,8 @@ class Match : public std::enable_shared_from_this<Match> {
     void changed();
     void liveChanged(LiveChange change);
     Clock::time_point liveDueTime(const StreamCursor& cursor) const;
+    const std::optional<LiveSearch>& search(int index) const;
+    void refreshSearchTexts();
     void sendSettings(EngineProcess& process, int turnMs, int threads, long long memory,
                       const EngineInfo& info);
 
@@ -229,6 +240,11 @@ class Match : public std::enable_shared_from_this<Match> {
     std::array<StudySlot, STUDY_KINDS> studySlots_;
     std::uint64_t stateVersion_ = 1;
     std::uint64_t liveVersion_ = 0; // changes of the live search states alone
+    // Each search's object as JSON text, with a version that moves when the text does; brought
+    // up to date for the versions of state and live changes it was written at.
+    std::array<std::string, SEARCHES> searchTexts_;
+    std::array<std::uint64_t, SEARCHES> searchVersions_{};
+    std::pair<std::uint64_t, std::uint64_t> searchTextsAt_{0, 0};
     Clock::time_point lastLiveChange_;
     Clock::time_point lastLiveWake_; // when live changes last woke the streams
     bool liveWakeArmed_ = false;     // a timer will wake them for the newest marks
