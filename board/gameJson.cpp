@@ -129,6 +129,7 @@ std::string gameObjectText(const MatchRecord& r, Clock::time_point now) {
         {"live", {{"black", liveObject(r.live[0])}, {"white", liveObject(r.live[1])}}},
         {"hint", liveObject(r.studies[studyIndex(StudyKind::hint)])},
         {"analysis", liveObject(r.studies[studyIndex(StudyKind::analysis)])},
+        {"lastStudy", r.lastStudy ? json(studyName(*r.lastStudy)) : json(nullptr)},
     };
     std::string text = jsonText(object);
     text.pop_back(); // the closing brace: the lines follow

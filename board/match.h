@@ -104,6 +104,7 @@ struct MatchRecord {
     std::string moveList, sgf;
     std::array<std::optional<LiveSearch>, 2> live;              // the game's engines, by colour
     std::array<std::optional<LiveSearch>, STUDY_KINDS> studies; // the hint, the analysis
+    std::optional<StudyKind> lastStudy; // the one asked for last, which the page shows
 };
 
 // The searches an event stream sends on their own, in this order: the game's engines by

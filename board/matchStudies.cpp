@@ -61,6 +61,7 @@ Match::Outcome Match::startStudy(StudyKind k, StudyRequest request) {
         }
     }
     if (record_.studies[studyIndex(k)]) endStudy(k, "");
+    record_.lastStudy = k;
     StudySlot& s = studySlots_[studyIndex(k)];
     s.request = std::move(request);
     s.position = std::move(position);

@@ -427,3 +427,16 @@ TEST_F(StudyTest, ASearchChangeAloneIsASearchEventOfThatSearch) {
     EXPECT_GE(searches, 4) << states;
     EXPECT_EQ(remove(board, "/api/games/" + id), 204);
 }
+
+TEST_F(StudyTest, TheGameNamesTheStudyAskedForLast) {
+    const std::string id = personGame("[[7,7]]");
+    EXPECT_EQ(board.get("/api/games/" + id).second["lastStudy"], nullptr);
+    EXPECT_EQ(post(id, "analysis", R"({"engine":"plain"})").second["lastStudy"], "analysis");
+    EXPECT_EQ(post(id, "hint", R"({"engine":"plain"})").second["lastStudy"], "hint");
+    EXPECT_EQ(post(id, "analysis", R"({"engine":"plain","ply":0})").second["lastStudy"],
+              "analysis");
+    // A refused request changes nothing.
+    EXPECT_EQ(post(id, "hint", R"({"engine":"nobody"})").first, 400);
+    EXPECT_EQ(board.get("/api/games/" + id).second["lastStudy"], "analysis");
+    EXPECT_EQ(remove(board, "/api/games/" + id), 204);
+}
