@@ -472,10 +472,11 @@ async function ask(action) {
   if (answer && stateCount === before && answer.id === game.id) render(answer);
 }
 
-function startStudy(engines, cores) {
+function startStudy(engines, cores, threadsOf) {
   study = createStudyControls($('#study'), {
     engines,
     cores,
+    threadsOf,
     onHint: (settings) => ask((id) => api.askHint(id, settings)),
     onAnalyse: (settings) => analyse(settings),
     async onStop() {
@@ -500,16 +501,20 @@ window.addEventListener('hashchange', openFromAddress);
 async function main() {
   let engines = [];
   let cores = 1;
+  let threadsOf = () => null;
   try {
     const answer = await api.getEngines();
     engines = answer.engines ?? [];
     cores = answer.cores ?? navigator.hardwareConcurrency ?? 1;
+    // An engine's own threads from the engines file, which the threads fields start from.
+    const own = new Map((answer.details ?? []).map((d) => [d.name, d.threads]));
+    threadsOf = (name) => own.get(name) ?? null;
   } catch (error) {
     statusLine.textContent = `The board server does not answer: ${error.message}.`;
     return;
   }
-  form = createGameForm($('#new-game'), { engines, cores, onStart: startGame });
-  startStudy(engines, cores);
+  form = createGameForm($('#new-game'), { engines, cores, threadsOf, onStart: startGame });
+  startStudy(engines, cores, threadsOf);
   // The empty board follows the size chosen for the game to come.
   $('#new-game').addEventListener('input', () => {
     if (!game && !location.hash.slice(1)) showNoGame();
