@@ -5,20 +5,14 @@
 #include "AI/fallback.h"
 #include "AI/rootMoves.h"
 #include "AI/searchContext.h"
+#include "AI/searchControl.h"
 #include "AI/searchDetail.h"
+#include "AI/searchListener.h"
 #include "AI/searchThreads.h"
 #include "AI/threats/threatSearch.h"
 #include "AI/transposition.h"
-#include "protocol/moveRequest.h"
-#include "protocol/reply.h"
-#include "protocol/settings.h"
-#include "protocol/watchdog.h"
 
 #include <algorithm>
-#include <cstdio>
-
-int lastNominalDepth = MAX_DEPTH;
-SearchReport lastSearchReport{};
 
 namespace {
 
@@ -45,17 +39,13 @@ void insertRoot(RootKeys& keys, int (&moves)[ROOT_WIDTH], int key, int m) {
     moves[k] = m;
 }
 
-void sendReport(SearchContext& ctx, int64_t start, bool singleAtDepthZero, int depthFrom,
-                int depthTo, int evaluation, int move) {
+void endWithReport(SearchContext& ctx, SearchListener& listener, int64_t start,
+                   bool singleAtDepthZero, int depthFrom, int depthTo, int evaluation, int move) {
     ctx.search.searchStopped = false;
     const int64_t elapsed = tickMs() - start;
     if (singleAtDepthZero) depthFrom = depthTo = evaluation = 0;
-    char line[REPORT_LINE_CAPACITY];
-    formatReportLine(line, sizeof line, ctx.search.nodeCount, elapsed, singleAtDepthZero, depthFrom,
-                     depthTo, evaluation);
-    sendLine(line);
-    lastSearchReport = {
-        SearchEnd::Reported, move, ctx.search.nodeCount, elapsed, depthFrom, depthTo, evaluation};
+    listener.onSearchEnd({SearchEnd::Reported, move, ctx.search.nodeCount, elapsed,
+                          singleAtDepthZero, depthFrom, depthTo, evaluation});
 }
 
 // Whether the opponent has no forced win by fours after colour plays on Board
@@ -77,25 +67,12 @@ void sumHelperNodes(SearchContext& ctx) {
     ctx.search.nodeCount = static_cast<int>(std::min<int64_t>(nodes, INT32_MAX));
 }
 
-int endWithoutReport(const SearchContext& ctx, SearchEnd end, int move) {
-    lastSearchReport = {end, move, ctx.search.nodeCount, 0, 0, 0, 0};
+int endWithoutReport(const SearchContext& ctx, SearchListener& listener, SearchEnd end, int move) {
+    listener.onSearchEnd({end, move, ctx.search.nodeCount, 0, false, 0, 0, 0});
     return move;
 }
 
 } // namespace
-
-void formatReportLine(char* out, size_t size, int nodes, int64_t elapsedMs, bool singleAtDepthZero,
-                      int depthFrom, int depthTo, int evaluation) {
-    const long long elapsed = elapsedMs;
-    const long long speed = elapsedMs > 0 ? static_cast<int64_t>(nodes) * 1000 / elapsedMs : 0;
-    if (singleAtDepthZero)
-        std::snprintf(out, size, "MESSAGE Nodes=%d, Time=%lldms, speed=%lld, depth=0, Evaluation=0",
-                      nodes, elapsed, speed);
-    else
-        std::snprintf(out, size,
-                      "MESSAGE Nodes=%d, Time=%lldms, speed=%lld, depth=%d-%d, Evaluation=%d",
-                      nodes, elapsed, speed, depthFrom, depthTo, evaluation);
-}
 
 IterationEnd rootIteration(SearchContext& ctx, RootSearch& root, int d, SearchDetail* detail,
                            int helpers) {
@@ -167,18 +144,25 @@ bool decisiveValue(int evaluation) {
     return evaluation >= WIN_VALUE || evaluation <= -WIN_VALUE;
 }
 
-int chooseMove(SearchContext& ctx) {
+int chooseMove(SearchContext& ctx, const SearchRequest& request, const SearchControl& control,
+               SearchListener& listener) {
+    ctx.rules = request.rules;
+    ctx.board = request.board;
+    clearSearchTables(ctx);
+    // Every thread of this search reads its control until it returns.
+    ctx.control = &control;
+    struct ControlScope {
+        SearchContext& ctx;
+        ~ControlScope() { ctx.control = &NEVER_STOPPED; }
+    } scope{ctx};
+
     Board& board = ctx.board;
     const Rules& rules = ctx.rules;
     ctx.search.searchStopped = false;
-    {
-        char line[64];
-        std::snprintf(line, sizeof line, "MESSAGE Expected time=%dms", computeTimeBudget());
-        sendLine(line);
-    }
+    listener.onExpectedTime(request.timeBudget);
     ctx.search.nodeCount = 0;
     const int64_t start = tickMs();
-    SearchDetail detail = startSearchDetail(showDetail, rules.searchWindow, start);
+    SearchDetail detail = startSearchDetail(listener, request.detail, rules.searchWindow, start);
     newSearchTables();
     ctx.search.widthScaleNum = 1;
     ctx.search.widthScaleDen = 1;
@@ -188,13 +172,13 @@ int chooseMove(SearchContext& ctx) {
     ctx.positionKey = boardKey(rules, board);
     // The window holds every stone of the record, so the count tells whether it is empty.
     if (board.count == 0)
-        return endWithoutReport(ctx, SearchEnd::Fallback, fallbackMove(rules, board));
+        return endWithoutReport(ctx, listener, SearchEnd::Fallback, fallbackMove(rules, board));
 
     const int colour = colourToMove(board);
     const int ownWin = threatSearch(ctx, board, 1, colour, OWN_THREAT_DEPTH);
     if (ownWin < cellCount) {
-        sendLine("MESSAGE Here it is!");
-        return endWithoutReport(ctx, SearchEnd::ThreatWin, ownWin);
+        listener.onForcedWin();
+        return endWithoutReport(ctx, listener, SearchEnd::ThreatWin, ownWin);
     }
     const bool oppThreat = threatSearch(ctx, board, 1, -colour, OPPONENT_THREAT_DEPTH) < cellCount;
 
@@ -204,21 +188,21 @@ int chooseMove(SearchContext& ctx) {
 
     // The helpers take root moves of the driver's iterations; the threat
     // searches and the root list stay the driver's alone.
-    const int helpers = startHelpers(ctx, std::clamp(searchThreads, 1, MAX_SEARCH_THREADS) - 1);
-    for (int d = 0; d <= lastNominalDepth; d += 2) {
+    const int helpers = startHelpers(ctx, std::clamp(request.threads, 1, MAX_SEARCH_THREADS) - 1);
+    for (int d = 0; d <= request.maxDepth; d += 2) {
         const IterationEnd end = rootIteration(ctx, root, d, &detail, helpers);
         if (end == IterationEnd::NoCandidate) {
             sumHelperNodes(ctx);
-            sendLine("MESSAGE Er...");
+            listener.onNoCandidate();
             const int fallback = fallbackMove(rules, board);
             detailBest(detail, fallback);
-            return endWithoutReport(ctx, SearchEnd::NoCandidate, fallback);
+            return endWithoutReport(ctx, listener, SearchEnd::NoCandidate, fallback);
         }
         if (end == IterationEnd::SingleCandidate) {
             sumHelperNodes(ctx);
             detailBest(detail, root.bestMove);
-            sendReport(ctx, start, d == 0, root.deepestDone + 1, root.reportedSelDepth,
-                       root.evaluation, root.bestMove);
+            endWithReport(ctx, listener, start, d == 0, root.deepestDone + 1, root.reportedSelDepth,
+                          root.evaluation, root.bestMove);
             return root.bestMove;
         }
         if (end == IterationEnd::Stopped) break;
@@ -228,12 +212,12 @@ int chooseMove(SearchContext& ctx) {
                                 ctx.search.nodeCount + helperNodesSoFar(), INT32_MAX)),
                             root.bestMove);
         if (decisiveValue(root.evaluation)) break;
-        if (softTimeUp.load(std::memory_order_relaxed)) break;
+        if (softLimitReached(control)) break;
     }
 
     sumHelperNodes(ctx);
     detailBest(detail, root.bestMove);
-    sendReport(ctx, start, false, root.deepestDone + 1, root.reportedSelDepth, root.evaluation,
-               root.bestMove);
+    endWithReport(ctx, listener, start, false, root.deepestDone + 1, root.reportedSelDepth,
+                  root.evaluation, root.bestMove);
     return root.bestMove;
 }

@@ -6,7 +6,6 @@
 #include "AI/patterns/evaluation.h"
 #include "AI/searchContext.h"
 #include "AI/transposition.h"
-#include "protocol/watchdog.h"
 
 #include <algorithm>
 #include <bit>
@@ -257,7 +256,7 @@ int alphaBeta(SearchContext& ctx, int move, int width, int depth, int alpha, int
     // A leaf whose value is a threat runs this same node again as an
     // expanded node of depth EXTENSION_DEPTH; that is the only way round.
     for (;;) {
-        if (searchState.load(std::memory_order_relaxed) != SEARCH_RUNNING) {
+        if (!searchRunning(*ctx.control)) {
             ctx.search.searchStopped = true;
             return 0;
         }
@@ -347,7 +346,7 @@ int alphaBeta(SearchContext& ctx, int move, int width, int depth, int alpha, int
             board.cells[cell] = 0;
             --board.count;
             const int win = MATE_SCORE - ctx.search.plyCount;
-            if (trackSelDepth && !softTimeUp.load(std::memory_order_relaxed) &&
+            if (trackSelDepth && !softLimitReached(*ctx.control) &&
                 ctx.search.plyCount <= TT_WIN_PLY)
                 storeEntry(ctx.positionKey, depth, win, EXACT,
                            static_cast<int16_t>(candidates.fiveCell));

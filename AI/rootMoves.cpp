@@ -3,7 +3,6 @@
 #include "AI/searchContext.h"
 #include "AI/searchDetail.h"
 #include "AI/transposition.h"
-#include "protocol/watchdog.h"
 
 #include <algorithm>
 #include <climits>
@@ -150,7 +149,7 @@ void searchRootMoves(SearchContext& ctx, RootMoves& moves, int thread, SearchDet
         if (helped) {
             moves.entryOf[thread].store(-1, std::memory_order_relaxed);
             moves.searchers[k].fetch_sub(1, std::memory_order_relaxed);
-            if (stopped && searchState.load(std::memory_order_relaxed) == SEARCH_RUNNING) {
+            if (stopped && searchRunning(*ctx.control)) {
                 // Stopped by another thread: the entry was recorded (or a win
                 // found) first; else the stop was meant for the entry before.
                 if (detail != nullptr) detailRootMoveEnds(*detail, m, v, true, false);
@@ -167,7 +166,6 @@ void searchRootMoves(SearchContext& ctx, RootMoves& moves, int thread, SearchDet
         k = -1;
     }
     // A stop from another thread ends with the iteration, and so does sharing.
-    if (helped && searchState.load(std::memory_order_relaxed) == SEARCH_RUNNING)
-        ctx.search.searchStopped = false;
+    if (helped && searchRunning(*ctx.control)) ctx.search.searchStopped = false;
     ctx.search.sharing = false;
 }

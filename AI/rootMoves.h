@@ -9,7 +9,7 @@
 // a full window, each later one with a null window first.
 #pragma once
 #include "AI/alphaBeta.h"
-#include "protocol/settings.h"
+#include "AI/searchRequest.h"
 
 #include <atomic>
 #include <cstdint>
@@ -51,7 +51,7 @@ struct RootMoves {
 void beginRootMoves(RootMoves& moves, int depth, double budget, int threads, int evaluation);
 
 // Searches root moves of `moves` on ctx (at the root position) as thread
-// `thread` until every move is recorded, a win is found or the watchdog stops
-// the search. detail, when not null, gets the thinking lines of the moves this
+// `thread` until every move is recorded, a win is found or the search's
+// control stops it. detail, when not null, gets the thinking lines of the moves this
 // thread searches.
 void searchRootMoves(SearchContext& ctx, RootMoves& moves, int thread, SearchDetail* detail);

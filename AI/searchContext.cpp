@@ -9,6 +9,7 @@ void copyRootState(SearchContext& to, const SearchContext& from) {
     to.rules = from.rules;
     to.board = from.board;
     to.positionKey = from.positionKey;
+    to.control = from.control;
     to.search = AlphaBetaState{};
     clearSearchTables(to);
 }

@@ -1,10 +1,7 @@
 #include "AI/searchDetail.h"
 
 #include "AI/alphaBeta.h"
-#include "protocol/reply.h"
-#include "protocol/watchdog.h"
-
-#include <cstdio>
+#include "AI/searchControl.h"
 
 namespace {
 
@@ -31,21 +28,12 @@ int longestRun(const Board& board, int side, int i, int j, int colour) {
     return longest;
 }
 
-int boardX(const SearchWindow& window, int m) {
-    return window.originX + m % window.side;
-}
-int boardY(const SearchWindow& window, int m) {
-    return window.originY + m / window.side;
+void tell(SearchDetail& detail, RootMoveEvent event, int m) {
+    detail.listener->onRootMove(event, boardCellOf(detail.window, m));
 }
 
-void sendRealtime(const char* what, const SearchWindow& window, int m) {
-    char line[64];
-    formatRealtimeLine(line, sizeof line, what, window, m);
-    sendLine(line);
-}
-
-void sendBest(SearchDetail& detail, int m) {
-    sendRealtime("BEST", detail.window, m);
+void tellBest(SearchDetail& detail, int m) {
+    tell(detail, RootMoveEvent::Best, m);
     detail.shownBest = m;
 }
 
@@ -81,31 +69,13 @@ PrincipalVariation readPrincipalVariation(const Board& root, uint64_t rootKey, c
     return pv;
 }
 
-void formatRealtimeLine(char* out, size_t size, const char* what, const SearchWindow& window,
-                        int m) {
-    std::snprintf(out, size, "MESSAGE REALTIME %s %d,%d", what, boardX(window, m),
-                  boardY(window, m));
+BoardCell boardCellOf(const SearchWindow& window, int m) {
+    return BoardCell{window.originX + m % window.side, window.originY + m / window.side};
 }
 
-void formatIterationLine(char* out, size_t size, int depthFrom, int depthTo, int evaluation,
-                         int nodes, int64_t elapsedMs, int bestMove, const PrincipalVariation& pv,
-                         const SearchWindow& window) {
-    const long long elapsed = elapsedMs;
-    const long long speed = elapsedMs > 0 ? static_cast<int64_t>(nodes) * 1000 / elapsedMs : 0;
-    int used = std::snprintf(out, size,
-                             "MESSAGE Depth=%d-%d, Evaluation=%d, Nodes=%d, Time=%lldms, "
-                             "Speed=%lld, Best=%d,%d, PV=",
-                             depthFrom, depthTo, evaluation, nodes, elapsed, speed,
-                             boardX(window, bestMove), boardY(window, bestMove));
-    for (int k = 0; k < pv.length && used >= 0 && static_cast<size_t>(used) < size; ++k) {
-        const int m = pv.moves[k];
-        used += std::snprintf(out + used, size - used, k == 0 ? "%c%d" : " %c%d",
-                              static_cast<char>('a' + boardX(window, m)), boardY(window, m) + 1);
-    }
-}
-
-SearchDetail startSearchDetail(int flags, const SearchWindow& window, int64_t searchStart) {
-    return SearchDetail{flags, window, searchStart, searchStart, -1, false};
+SearchDetail startSearchDetail(SearchListener& listener, int flags, const SearchWindow& window,
+                               int64_t searchStart) {
+    return SearchDetail{&listener, flags, window, searchStart, searchStart, -1, false};
 }
 
 void detailIterationBegins(SearchDetail& detail) {
@@ -115,38 +85,45 @@ void detailIterationBegins(SearchDetail& detail) {
 void detailRootMoveBegins(SearchDetail& detail, int m) {
     detail.positionShown =
         (detail.flags & SHOW_REALTIME) && tickMs() - detail.iterationStart >= REALTIME_DELAY_MS;
-    if (detail.positionShown) sendRealtime("POS", detail.window, m);
+    if (detail.positionShown) tell(detail, RootMoveEvent::Searching, m);
 }
 
 void detailRootMoveEnds(SearchDetail& detail, int m, int value, bool stopped, bool newBest) {
     if (!(detail.flags & SHOW_REALTIME)) return;
-    if (detail.positionShown) sendRealtime("DONE", detail.window, m);
+    if (detail.positionShown) tell(detail, RootMoveEvent::Done, m);
     detail.positionShown = false;
     if (stopped) return;
     // The root's values are exact or upper bounds (a null-window search that
     // failed low), so a value at or below -WIN_VALUE proves that the opponent
     // wins after m, within the search's own rules.
-    if (value <= -WIN_VALUE) sendRealtime("LOST", detail.window, m);
-    if (newBest && m != detail.shownBest) sendBest(detail, m);
+    if (value <= -WIN_VALUE) tell(detail, RootMoveEvent::Lost, m);
+    if (newBest && m != detail.shownBest) tellBest(detail, m);
 }
 
 void detailIterationDone(SearchDetail& detail, const Board& board, uint64_t rootKey,
                          const TTSlot* table, const uint64_t (&keys)[2][400], int depthFrom,
                          int depthTo, int evaluation, int nodes, int bestMove) {
     if (detail.flags & SHOW_REALTIME) {
-        sendLine("MESSAGE REALTIME REFRESH");
-        sendBest(detail, bestMove);
+        detail.listener->onRefresh();
+        tellBest(detail, bestMove);
     }
     if (detail.flags & SHOW_ITERATIONS) {
         const PrincipalVariation pv =
             readPrincipalVariation(board, rootKey, table, keys, detail.window.side);
-        char line[DETAIL_LINE_CAPACITY];
-        formatIterationLine(line, sizeof line, depthFrom, depthTo, evaluation, nodes,
-                            tickMs() - detail.searchStart, bestMove, pv, detail.window);
-        sendLine(line);
+        IterationReport iteration{depthFrom,
+                                  depthTo,
+                                  evaluation,
+                                  nodes,
+                                  tickMs() - detail.searchStart,
+                                  boardCellOf(detail.window, bestMove),
+                                  pv.length,
+                                  {}};
+        for (int k = 0; k < pv.length; ++k)
+            iteration.pv[k] = boardCellOf(detail.window, pv.moves[k]);
+        detail.listener->onIteration(iteration);
     }
 }
 
 void detailBest(SearchDetail& detail, int m) {
-    if ((detail.flags & SHOW_REALTIME) && m != detail.shownBest) sendBest(detail, m);
+    if ((detail.flags & SHOW_REALTIME) && m != detail.shownBest) tellBest(detail, m);
 }

@@ -2,7 +2,7 @@
 
 #include "AI/rootMoves.h"
 #include "AI/searchContext.h"
-#include "protocol/settings.h"
+#include "AI/searchRequest.h"
 
 #include <algorithm>
 #include <atomic>
@@ -16,12 +16,13 @@ namespace {
 
 constexpr int MAX_HELPERS = MAX_SEARCH_THREADS - 1;
 
-// What every helper of one search starts from: the driver's position, rules
-// and root key.
+// What every helper of one search starts from: the driver's position, rules,
+// root key and control.
 struct HelperJob {
     Board board;
     Rules rules;
     uint64_t key;
+    const SearchControl* control;
 };
 
 // Made once, with the first helper, and never destroyed: the helpers wait on
@@ -52,6 +53,7 @@ void helperSearch(SearchContext& ctx, int helper, std::unique_lock<std::mutex>& 
     ctx.board = job.board;
     ctx.rules = job.rules;
     ctx.positionKey = job.key;
+    ctx.control = job.control;
     const int search = pool->search;
     int seen = pool->searchStart;
     lock.unlock();
@@ -108,7 +110,7 @@ int startHelpers(const SearchContext& main, int helpers) {
     }
     helpers = std::min(helpers, pool->threads);
     if (helpers == 0) return 0;
-    pool->job = HelperJob{main.board, main.rules, main.positionKey};
+    pool->job = HelperJob{main.board, main.rules, main.positionKey, main.control};
     for (int h = 0; h < helpers; ++h) pool->nodes[h].store(0, std::memory_order_relaxed);
     pool->active = helpers;
     pool->inSearch = helpers;

@@ -11,7 +11,7 @@ struct RootMoves;
 struct SearchContext;
 
 // Starts a search with `helpers` helper threads (at most
-// MAX_SEARCH_THREADS - 1) on main's Board, Rules and position key, copied
+// MAX_SEARCH_THREADS - 1) on main's Board, Rules, position key and control, copied
 // before this returns; returns how many there are (fewer when the system
 // gives no more threads).
 int startHelpers(const SearchContext& main, int helpers);

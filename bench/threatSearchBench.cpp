@@ -4,7 +4,6 @@
 #include "AI/threats/threatDetection.h"
 #include "AI/threats/threatSearch.h"
 #include "protocol/settings.h"
-#include "protocol/watchdog.h"
 
 #include <benchmark/benchmark.h>
 
@@ -71,7 +70,6 @@ Board boardOf(const ThreatPosition& position) {
 // The driver's calls: depth 8 for the side to move, depth 7 for the opponent.
 void threatSearchAt(benchmark::State& state, const ThreatPosition& position, bool opponent) {
     Board board = boardOf(position);
-    searchState = SEARCH_RUNNING;
     ctx.search.searchStopped = false;
     const int attacker = colourToMove(board) * (opponent ? -1 : 1);
     const int depth = opponent ? 7 : 8;

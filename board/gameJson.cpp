@@ -37,6 +37,8 @@ json cellObject(const std::optional<Move>& m) {
 json figuresObject(const Report& r) {
     return {{"depth", r.depth.empty() ? json(nullptr) : json(r.depth)},
             {"eval", optionalNumber(r.eval)},
+            {"mate", r.mate ? json(*r.mate) : json(nullptr)},
+            {"winRate", r.winRate ? json(*r.winRate) : json(nullptr)},
             {"nodes", optionalNumber(r.nodes)},
             {"speed", optionalNumber(r.speed)},
             {"timeMs", optionalNumber(r.timeMs)},

@@ -196,7 +196,8 @@ std::optional<GameRequest> parseGameRequest(std::string_view text,
     for (int side = 0; side < 2; ++side) {
         const EngineSpec* e = players[static_cast<std::size_t>(side)];
         if (!e) continue;
-        setup.commands[side] = startCommand(*e);
+        setup.commands[side] = e->command;
+        setup.workingDirectories[side] = e->workingDirectory;
         setup.memory[side] = e->memory;
         setup.info[side] = e->info;
     }
@@ -234,7 +235,8 @@ std::optional<StudyRequest> parseStudyRequest(std::string_view text, StudyKind k
         }
     }
     request.engine = engine->name;
-    request.command = startCommand(*engine);
+    request.command = engine->command;
+    request.workingDirectory = engine->workingDirectory;
     request.memory = engine->memory;
     request.info = engine->info;
     // A hint is always of the position now: its ply is not read.

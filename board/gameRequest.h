@@ -2,9 +2,9 @@
 // an analysis. Every malformed value is refused with a sentence saying why. The server calls
 // these.
 #pragma once
-#include "manager/game.h"
 #include "board/match.h"
 #include "board/options.h"
+#include "manager/game.h"
 
 #include <optional>
 #include <string>

@@ -45,20 +45,29 @@ template <class T> void takeGiven(std::optional<T>& into, const std::optional<T>
 
 } // namespace
 
-LiveChange applyLine(LiveSearch& live, std::string_view text, const LineInfo& info) {
-    if (const auto r = parseRealtime(text)) return applyRealtime(live, *r);
-    auto report = reportFromInfo(info);
-    if (!report) return LiveChange::none;
+LiveChange applyLine(LiveSearch& live, const LineValue& value) {
+    if (value.realtime) return applyRealtime(live, *value.realtime);
+    if (!value.report || value.report->rank >= MAX_RANKED_LINES) return LiveChange::none;
+    std::optional<Report> report = value.report;
     if (report->best && !onBoard(live, *report->best)) report->best.reset();
     const auto off = std::find_if(report->pv.begin(), report->pv.end(),
                                   [&](Move m) { return !onBoard(live, m); });
     report->pv.erase(off, report->pv.end());
+    const auto rank = static_cast<std::size_t>(report->rank);
+    if (live.ranked.size() <= rank) live.ranked.resize(rank + 1);
+    live.ranked[rank] = *report;
+    if (rank > 0) return LiveChange::iteration;
     // A line may leave keys out: the figures it does not give stay as they were.
     Report& f = live.figures;
-    takeGiven(f.eval, report->eval);
     takeGiven(f.nodes, report->nodes);
     takeGiven(f.speed, report->speed);
     takeGiven(f.timeMs, report->timeMs);
+    takeGiven(f.winRate, report->winRate);
+    // An evaluation is a number or a forced result: the one given replaces the other.
+    if (report->eval || report->mate) {
+        f.eval = report->eval;
+        f.mate = report->mate;
+    }
     takeGiven(f.best, report->best);
     if (!report->depth.empty()) f.depth = report->depth;
     if (!report->pv.empty()) f.pv = report->pv;

@@ -28,8 +28,9 @@ struct LiveSearch {
     std::optional<Move> best;      // REALTIME BEST, an iteration's Best=, then its answer
     std::optional<Move> searching; // the last REALTIME POS not yet DONE
     std::vector<Move> lost;        // REALTIME LOST cells
-    Report figures;                // each figure as the last line that gave it
-    std::deque<Report> iterations; // the last MAX_ITERATIONS_SHOWN report lines
+    Report figures;                // each figure as the last line of the best line that gave it
+    std::deque<Report> iterations; // the last MAX_ITERATIONS_SHOWN report lines of the best line
+    std::vector<Report> ranked;    // a search of several lines: the newest report of each rank
     std::string note;              // why it ended, when that is worth a sentence
 };
 
@@ -39,8 +40,11 @@ enum class LiveChange {
     iteration // a report line: figures, best move and PV
 };
 
-// Reads one line the engine wrote (its key=value pairs in `info`) into `live`. Cells off
-// the board are left out (a PV is cut before the first one).
-LiveChange applyLine(LiveSearch& live, std::string_view text, const LineInfo& info);
+constexpr int MAX_RANKED_LINES = 10; // ranks kept of a search of several lines
+
+// Takes what one line the engine wrote says (its realtime mark or report) into `live`. Cells
+// off the board are left out (a PV is cut before the first one). A report of a rank beyond the
+// best line goes only into `ranked`.
+LiveChange applyLine(LiveSearch& live, const LineValue& value);
 
 } // namespace board

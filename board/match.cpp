@@ -9,23 +9,8 @@ namespace board {
 
 namespace {
 
-long long msSince(Clock::time_point start, Clock::time_point now) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
-}
-
 Colour colourOfMove(std::size_t index) {
     return index % 2 == 0 ? Colour::black : Colour::white;
-}
-
-// An engine's words inside a reason, cut short: an engine may write lines of any length.
-std::string engineWords(const std::string& text) {
-    constexpr std::size_t MAX_QUOTED = 80;
-    if (text.size() <= MAX_QUOTED) return "\"" + text + "\"";
-    return "\"" + text.substr(0, MAX_QUOTED) + "...\"";
-}
-
-std::string cellText(Move m) {
-    return std::to_string(m.x) + "," + std::to_string(m.y);
 }
 
 } // namespace
@@ -45,12 +30,36 @@ Match::~Match() {
     close();
 }
 
+// The game's engine sides go to the core; its calls from the engines' and the timer's threads
+// come in under the match's lock.
 void Match::begin() {
     std::lock_guard lock(mutex_);
-    if (!isOver(record_.game))
-        for (Colour c : {Colour::black, Colour::white})
-            if (isEngine(c)) startEngine(c);
-    beginTurn();
+    GameSetup setup;
+    setup.size = record_.game.size;
+    setup.rule = record_.game.rule;
+    setup.opening = record_.game.moves;
+    for (Colour c : {Colour::black, Colour::white}) {
+        SideSetup& side = setup.sides[sideIndex(c)];
+        if (isEngine(c)) {
+            side.name = record_.setup.players[sideIndex(c)];
+            side.command = record_.setup.commands[sideIndex(c)];
+            side.workingDirectory = record_.setup.workingDirectories[sideIndex(c)];
+            side.maxMemory = record_.setup.memory[sideIndex(c)];
+            side.info = record_.setup.info[sideIndex(c)];
+        }
+        side.turnMs = record_.setup.turnMs;
+        side.matchMs = record_.setup.matchMs;
+        side.toleranceMs = record_.setup.toleranceMs;
+        side.threads = record_.setup.threads[sideIndex(c)];
+    }
+    std::weak_ptr<Match> self = weak_from_this();
+    game_ = EngineGame::create(std::move(setup), *this, [self](const std::function<void()>& fn) {
+        if (auto m = self.lock()) {
+            std::lock_guard held(m->mutex_);
+            fn();
+        }
+    });
+    game_->begin();
     changed();
 }
 
@@ -65,6 +74,12 @@ std::string Match::sideName(Colour c) const {
 
 // A new version of the state for the event streams, with the shown values brought up to date.
 void Match::changed() {
+    if (game_) {
+        record_.game = game_->game();
+        record_.moveMs = game_->moveMs();
+        record_.clocks = game_->clocks();
+        record_.turnStart = game_->turnStart();
+    }
     const Game& g = record_.game;
     record_.forbidden = forbiddenCells(g);
     record_.moveList = moveListText(g.moves);
@@ -106,159 +121,17 @@ void Match::liveChanged(LiveChange change) {
     });
 }
 
-void Match::startEngine(Colour c) {
-    if (closed_ || isOver(record_.game)) return;
-    EngineSlot& s = slots_[sideIndex(c)];
-    const std::uint64_t generation = ++s.generation;
-    std::weak_ptr<Match> self = weak_from_this();
-    s.process = std::make_unique<EngineProcess>(
-        record_.setup.commands[sideIndex(c)],
-        [self, c, generation](std::string text, std::size_t dropped) {
-            if (auto m = self.lock()) m->engineLine(c, generation, std::move(text), dropped);
-        },
-        [self, c, generation](int status) {
-            if (auto m = self.lock()) m->engineExited(c, generation, status);
-        });
-    s.known = -1;
-    if (!s.process->started()) {
-        s.process.reset();
-        s.phase = Phase::none;
-        lose(c, sideName(c) + " could not be started");
-        return;
-    }
-    s.phase = Phase::starting;
-    s.process->send("START " + std::to_string(record_.game.size));
-    runAt(Clock::now() + ENGINE_START_TIMEOUT, [self, c, generation] {
-        if (auto m = self.lock()) m->startTimedOut(c, generation);
-    });
-}
-
-void Match::endEngines() {
-    for (EngineSlot& s : slots_) {
-        if (s.process) s.process->end();
-        s.process.reset();
-        s.phase = Phase::none;
-        s.known = -1;
-        ++s.generation;
-    }
-    for (auto& live : record_.live)
-        if (live) live->running = false;
-}
-
-// The INFO lines every engine the board starts gets after its OK, show_detail last.
+// The INFO lines a hint's or an analysis's engine gets after its OK, as the game's engines do:
+// the board's own, then the engine's from the engines file.
 void Match::sendSettings(EngineProcess& process, int turnMs, int threads, long long memory,
                          const EngineInfo& info) {
-    process.send("INFO timeout_turn " + std::to_string(turnMs));
-    process.send("INFO timeout_match " + std::to_string(record_.setup.matchMs));
-    process.send("INFO max_memory " + std::to_string(memory));
-    process.send("INFO rule " + std::to_string(protocolRuleValue(record_.game.rule)));
-    process.send("INFO thread_num " + std::to_string(threads));
-    process.send("INFO show_detail " + std::to_string(SHOW_DETAIL_INFO));
-    for (const auto& [key, value] : info) process.send("INFO " + key + " " + value);
-}
-
-// The side to move starts its move: an engine is asked (once it has answered START), a
-// person's match clock starts running.
-void Match::beginTurn() {
-    ++turnSeq_;
-    record_.turnStart = Clock::now();
-    cancelStudy(StudyKind::hint); // a hint is of the turn it was asked on
-    if (closed_) return;
-    if (isOver(record_.game)) {
-        endEngines();
-        return;
-    }
-    const Colour c = toMove(record_.game);
-    if (!isEngine(c)) {
-        if (clockRuns())
-            armTurnTimer(record_.turnStart +
-                         std::chrono::milliseconds(record_.clocks[sideIndex(c)]));
-        return;
-    }
-    EngineSlot& s = slots_[sideIndex(c)];
-    if (!s.process) startEngine(c);
-    if (s.phase == Phase::ready) askEngine(c);
-}
-
-void Match::askEngine(Colour c) {
-    EngineSlot& s = slots_[sideIndex(c)];
-    s.phase = Phase::thinking;
-    s.turnReport.reset();
-    record_.turnStart = Clock::now();
-    LiveSearch& live = record_.live[sideIndex(c)].emplace();
-    live.engine = record_.setup.players[sideIndex(c)];
-    live.size = record_.game.size;
-    live.ply = static_cast<int>(record_.game.moves.size());
-    live.side = c;
-    long long limit = record_.setup.turnMs;
-    if (clockRuns()) {
-        limit = std::min(limit, std::max(0LL, record_.clocks[sideIndex(c)]));
-        s.process->send("INFO time_left " +
-                        std::to_string(std::max(0LL, record_.clocks[sideIndex(c)])));
-    }
-    sendPosition(c);
-    armTurnTimer(record_.turnStart + std::chrono::milliseconds(limit + record_.setup.toleranceMs));
-}
-
-// BEGIN on an empty board, TURN when the engine holds every move but the opponent's last,
-// otherwise the whole position with BOARD.
-void Match::sendPosition(Colour c) {
-    EngineSlot& s = slots_[sideIndex(c)];
-    const std::vector<Move>& moves = record_.game.moves;
-    const int n = static_cast<int>(moves.size());
-    if (n == 0) {
-        s.process->send("BEGIN");
-    } else if (s.known == n - 1) {
-        s.process->send("TURN " + cellText(moves.back()));
-    } else {
-        std::string text = "BOARD\n";
-        for (int k = 0; k < n; ++k)
-            text += cellText(moves[k]) + (colourOfMove(k) == c ? ",1\n" : ",2\n");
-        text += "DONE";
-        s.process->send(text);
-    }
-    s.known = n;
-}
-
-void Match::armTurnTimer(Clock::time_point deadline) {
-    std::weak_ptr<Match> self = weak_from_this();
-    runAt(deadline, [self, seq = turnSeq_] {
-        if (auto m = self.lock()) m->turnTimedOut(seq);
-    });
-}
-
-void Match::lose(Colour c, std::string reason) {
-    if (isOver(record_.game)) return;
-    // The clocks show what was left when the game ended.
-    if (clockRuns())
-        record_.clocks[sideIndex(toMove(record_.game))] -= msSince(record_.turnStart, Clock::now());
-    forfeit(record_.game, c, std::move(reason));
-    beginTurn(); // the game is over: the engines get END
-}
-
-// Whether the match clock, not the turn time, limits the move being made by c.
-bool Match::matchTimeBinds(Colour c) const {
-    return clockRuns() && record_.clocks[sideIndex(c)] < record_.setup.turnMs;
-}
-
-void Match::turnTimedOut(std::uint64_t turnSeq) {
-    std::lock_guard lock(mutex_);
-    if (closed_ || turnSeq != turnSeq_ || isOver(record_.game)) return;
-    const Colour c = toMove(record_.game);
-    const long long elapsed = msSince(record_.turnStart, Clock::now());
-    if (!isEngine(c) || matchTimeBinds(c))
-        lose(c, sideName(c) + " ran out of match time");
-    else
-        lose(c, sideName(c) + " lost on time: no move after " + std::to_string(elapsed) + " ms");
-    changed();
-}
-
-void Match::startTimedOut(Colour c, std::uint64_t generation) {
-    std::lock_guard lock(mutex_);
-    EngineSlot& s = slots_[sideIndex(c)];
-    if (closed_ || generation != s.generation || s.phase != Phase::starting) return;
-    lose(c, sideName(c) + " did not answer START");
-    changed();
+    SideSetup side;
+    side.turnMs = turnMs;
+    side.matchMs = record_.setup.matchMs;
+    side.threads = threads;
+    side.maxMemory = memory;
+    side.info = info;
+    for (const std::string& line : settingLines(side, record_.game.rule)) process.send(line);
 }
 
 void Match::keepLine(EngineLine line) {
@@ -270,116 +143,51 @@ void Match::keepLine(EngineLine line) {
     }
 }
 
-void Match::engineLine(Colour c, std::uint64_t generation, std::string text, std::size_t dropped) {
-    std::lock_guard lock(mutex_);
-    if (closed_) return;
-    const int ply = static_cast<int>(record_.game.moves.size());
-    if (dropped > 0) {
+void Match::engineLine(const GameLine& l) {
+    const int ply = static_cast<int>(game_->game().moves.size());
+    if (l.droppedBefore > 0) {
         std::string note = "(";
-        note += std::to_string(dropped);
+        note += std::to_string(l.droppedBefore);
         note += " lines not kept: the engine wrote too fast)";
-        keepLine({c, ply, std::move(note), {}, "", ""});
+        keepLine({l.side, ply, std::move(note), {}, "", ""});
     }
-    const LineKind kind = lineKind(text);
-    EngineLine line{c, ply, text, lineInfo(text), "", ""};
-    EngineSlot& s = slots_[sideIndex(c)];
-    const bool current = generation == s.generation;
-    if (current && s.phase == Phase::thinking && kind == LineKind::message) {
-        if (auto report = reportFromInfo(line.info)) s.turnReport = report;
-        if (auto& live = record_.live[sideIndex(c)]) liveChanged(applyLine(*live, text, line.info));
-    }
+    EngineLine line{l.side, ply, l.text, l.value.info, "", ""};
+    if (l.thinking && (l.value.realtime || l.value.report))
+        if (auto& live = record_.live[sideIndex(l.side)]) liveChanged(applyLine(*live, l.value));
     // Realtime marks live in the search state; kept as lines they would flood the log.
-    if (kind == LineKind::message && parseRealtime(text)) return;
+    if (l.value.realtime) return;
     keepLine(std::move(line));
     changed_.notify_all();
-    if (!current) return;
-
-    if (s.phase == Phase::starting) {
-        if (kind == LineKind::ok) {
-            sendSettings(*s.process, record_.setup.turnMs, record_.setup.threads[sideIndex(c)],
-                         record_.setup.memory[sideIndex(c)], record_.setup.info[sideIndex(c)]);
-            s.phase = Phase::ready;
-            s.known = 0; // START empties the engine's record
-            if (!isOver(record_.game) && toMove(record_.game) == c) askEngine(c);
-            changed();
-        } else if (kind == LineKind::error) {
-            lose(c, sideName(c) + " refused START " + std::to_string(record_.game.size) + ": " +
-                        engineWords(text));
-            changed();
-        }
-    } else if (s.phase == Phase::thinking && kind == LineKind::other) {
-        engineMoved(c, text);
-        changed();
-    }
 }
 
-void Match::engineMoved(Colour c, const std::string& text) {
-    EngineSlot& s = slots_[sideIndex(c)];
-    s.phase = Phase::ready;
-    if (auto& live = record_.live[sideIndex(c)]) live->running = false;
-    const auto m = parseMoveLine(text);
-    if (!m) {
-        lose(c, sideName(c) + " answered " + engineWords(text) + ", which is not a move");
-        return;
-    }
-    const long long elapsed = msSince(record_.turnStart, Clock::now());
-    long long limit = record_.setup.turnMs;
-    if (clockRuns()) limit = std::min(limit, record_.clocks[sideIndex(c)]);
-    if (elapsed > limit + record_.setup.toleranceMs) {
-        lose(c, matchTimeBinds(c) ? sideName(c) + " ran out of match time"
-                                  : sideName(c) + " lost on time: its move came after " +
-                                        std::to_string(elapsed) + " ms");
-        return;
-    }
-    const bool foul = !forbiddenReason(record_.game, *m).empty();
-    const std::string why = refusal(record_.game, *m);
-    if (!foul && !why.empty()) {
-        lose(c, sideName(c) + " played an illegal move: " + why);
-        return;
-    }
-    // A foul is played, so that the page shows the stone, and loses the game.
-    if (foul)
-        playFoul(record_.game, *m);
-    else
-        play(record_.game, *m);
-    record_.moveMs.push_back(elapsed);
-    record_.clocks[sideIndex(c)] -= elapsed;
-    if (s.turnReport) {
-        s.turnReport->side = c;
-        s.turnReport->ply = static_cast<int>(record_.game.moves.size());
-        record_.reports.push_back(*s.turnReport);
-    }
-    s.known = static_cast<int>(record_.game.moves.size());
-    lastTouched_ = Clock::now(); // a game whose engines play is in use
-    beginTurn();
+void Match::engineAsked(Colour c) {
+    LiveSearch& live = record_.live[sideIndex(c)].emplace();
+    live.engine = record_.setup.players[sideIndex(c)];
+    live.size = record_.game.size;
+    live.ply = static_cast<int>(game_->game().moves.size());
+    live.side = c;
 }
 
-void Match::engineExited(Colour c, std::uint64_t generation, int waitStatus) {
-    std::lock_guard lock(mutex_);
-    EngineSlot& s = slots_[sideIndex(c)];
-    if (closed_ || generation != s.generation) return;
-    s.process.reset();
-    s.phase = Phase::none;
-    s.known = -1;
-    lose(c, sideName(c) + " " + exitDescription(waitStatus));
-    changed();
+void Match::moved(Colour c, Move, long long, const std::optional<Report>& report) {
+    if (isEngine(c)) {
+        if (auto& live = record_.live[sideIndex(c)]) live->running = false;
+        if (report) record_.reports.push_back(*report);
+        lastTouched_ = Clock::now(); // a game whose engines play is in use
+    }
+    cancelStudy(StudyKind::hint); // a hint is of the turn it was asked on
+}
+
+void Match::ended(const GameEnd&) {
+    for (auto& live : record_.live)
+        if (live) live->running = false;
+    if (!closed_) cancelStudy(StudyKind::hint);
 }
 
 Match::Outcome Match::playPersonMove(Move m) {
     std::lock_guard lock(mutex_);
     lastTouched_ = Clock::now();
-    Game& g = record_.game;
     if (closed_) return {409, "the game is closed"};
-    if (isOver(g)) return {409, "the game is over"};
-    const Colour c = toMove(g);
-    if (isEngine(c)) return {409, "it is " + sideName(c) + "'s turn"};
-    const std::string why = refusal(g, m);
-    if (!why.empty()) return {409, why};
-    const long long elapsed = msSince(record_.turnStart, Clock::now());
-    play(g, m);
-    record_.moveMs.push_back(elapsed);
-    record_.clocks[sideIndex(c)] -= elapsed;
-    beginTurn();
+    if (const std::string why = game_->playOutside(m); !why.empty()) return {409, why};
     changed();
     return {};
 }
@@ -387,31 +195,21 @@ Match::Outcome Match::playPersonMove(Move m) {
 Match::Outcome Match::undo() {
     std::lock_guard lock(mutex_);
     lastTouched_ = Clock::now();
-    Game& g = record_.game;
     if (closed_) return {409, "the game is closed"};
+    const Game& g = game_->game();
     if (!isOver(g) && isEngine(toMove(g))) return {409, "wait for the engine's move"};
     std::size_t keep = g.moves.size();
     while (keep > 0 && isEngine(colourOfMove(keep - 1))) --keep;
     if (keep == 0) return {409, "there is no move of a person to take back"};
     --keep;
-    while (g.moves.size() > keep) {
-        const std::size_t last = g.moves.size() - 1;
-        record_.clocks[sideIndex(colourOfMove(last))] += record_.moveMs[last];
-        record_.moveMs.pop_back();
-        takeBack(g);
-    }
     std::erase_if(record_.reports, [&](const Report& r) { return r.ply > static_cast<int>(keep); });
     record_.live = {};
     // An analysis goes on while its position stays in the game.
     if (record_.studies[studyIndex(StudyKind::analysis)] &&
         study(StudyKind::analysis).ply > static_cast<int>(keep))
         cancelStudy(StudyKind::analysis);
-    for (Colour c : {Colour::black, Colour::white}) {
-        EngineSlot& s = slots_[sideIndex(c)];
-        s.known = -1;
-        if (isEngine(c) && !s.process) startEngine(c);
-    }
-    beginTurn();
+    game_->takeBack(keep);
+    cancelStudy(StudyKind::hint);
     changed();
     return {};
 }
@@ -420,7 +218,7 @@ void Match::close() {
     std::lock_guard lock(mutex_);
     if (closed_) return;
     closed_ = true;
-    endEngines();
+    if (game_) game_->stop();
     for (StudyKind k : {StudyKind::hint, StudyKind::analysis})
         if (record_.studies[studyIndex(k)]) endStudy(k, "");
     changed_.notify_all();
@@ -433,8 +231,7 @@ bool Match::closed() const {
 
 bool Match::enginesRunning() const {
     std::lock_guard lock(mutex_);
-    return std::any_of(slots_.begin(), slots_.end(),
-                       [](const EngineSlot& s) { return s.process != nullptr; });
+    return game_ && game_->enginesRunning();
 }
 
 bool Match::studyRunning(StudyKind kind) const {
@@ -444,10 +241,7 @@ bool Match::studyRunning(StudyKind kind) const {
 
 int Match::engineUnits() const {
     std::lock_guard lock(mutex_);
-    int units = std::any_of(slots_.begin(), slots_.end(),
-                            [](const EngineSlot& s) { return s.process != nullptr; })
-                    ? 1
-                    : 0;
+    int units = game_ && game_->enginesRunning() ? 1 : 0;
     for (const StudySlot& s : studySlots_)
         if (s.process) ++units;
     return units;
@@ -455,9 +249,7 @@ int Match::engineUnits() const {
 
 bool Match::undoStartsEngines() const {
     std::lock_guard lock(mutex_);
-    for (Colour c : {Colour::black, Colour::white})
-        if (isEngine(c) && !slots_[sideIndex(c)].process) return true;
-    return false;
+    return game_ && game_->enginesMissing();
 }
 
 void Match::touch() {

@@ -1,13 +1,13 @@
-// One game the board runs, and the driving of its engines as a tournament manager does it:
-// START and the INFO lines, BEGIN / TURN / BOARD...DONE, the turn limit and match clocks, a
-// loss for an engine that breaks the rules or the protocol, END when the game is over or
-// closed; beside them a hint and an analysis, each in an engine process of its own, and the
-// live search state of every thinking engine. The game table creates one Match per game; HTTP
+// One game the board runs: its engine sides driven by the manager core's EngineGame (the board's
+// person is the side played from outside), and beside them a hint and an analysis, each in an
+// engine process of its own, the live search state of every thinking engine, the lines the
+// engines wrote and the event streams. The game table creates one Match per game; HTTP
 // handlers, the engines' reader threads and the timer thread call it, every call under the
 // match's one lock.
 #pragma once
 #include "board/liveSearch.h"
 #include "manager/engineConfig.h"
+#include "manager/engineGame.h"
 #include "manager/engineLine.h"
 #include "manager/engineProcess.h"
 #include "manager/game.h"
@@ -29,8 +29,7 @@ namespace board {
 using namespace manager;
 
 constexpr std::size_t MAX_KEPT_LINES = 2000;
-constexpr auto ENGINE_START_TIMEOUT = std::chrono::seconds(10); // from START to its OK
-constexpr long long MAX_MEMORY_INFO = 0;                        // INFO max_memory: no limit
+constexpr long long MAX_MEMORY_INFO = 0; // INFO max_memory: no limit
 constexpr const char* PERSON = "person";
 // Line events per stream: a burst, then so many a second; the lines over that are left out
 // with one line saying how many (they stay in the game's lines), so that an engine's flood
@@ -43,9 +42,8 @@ constexpr double LINE_EVENTS_PER_SECOND = 50;
 // to the newest.
 constexpr auto LIVE_EVENT_INTERVAL = std::chrono::milliseconds(25);
 constexpr auto LIVE_EVENT_SETTLE = std::chrono::milliseconds(2); // the end of a burst of marks
-constexpr int SHOW_DETAIL_INFO = 3; // INFO show_detail: realtime marks and iteration lines
-constexpr int UNTIL_STOPPED_TURN_MS = 24 * 3600 * 1000; // a hint or analysis of ms 0
-constexpr auto STOP_GRACE = std::chrono::seconds(2);    // from YXSTOP to the kill
+constexpr int UNTIL_STOPPED_TURN_MS = 24 * 3600 * 1000;          // a hint or analysis of ms 0
+constexpr auto STOP_GRACE = std::chrono::seconds(2);             // from YXSTOP to the kill
 
 enum class StudyKind { hint, analysis };
 constexpr int STUDY_KINDS = 2;
@@ -55,10 +53,11 @@ constexpr int studyIndex(StudyKind k) {
 const char* studyName(StudyKind k); // "hint" | "analysis"
 
 // A hint or an analysis asked for: which engine thinks on the position after the first `ply`
-// moves, for how long (0: until stopped) and with how many threads; the engine's memory
-// limit and INFO lines from the engines file.
+// moves, for how long (0: until stopped) and with how many threads; the engine's working
+// directory, memory limit and INFO lines from the engines file.
 struct StudyRequest {
     std::string engine, command;
+    std::string workingDirectory; // "": the board's own
     int ply = 0;
     int ms = 0;
     int threads = 1;
@@ -68,10 +67,11 @@ struct StudyRequest {
 
 struct MatchSetup {
     int turnMs = 5000;
-    int matchMs = 0;                     // 0: no match clock
-    std::array<std::string, 2> players;  // by colour: PERSON or an engine's name
-    std::array<std::string, 2> commands; // the engine's command, empty for a person
-    std::array<int, 2> threads{1, 1};    // INFO thread_num, by colour
+    int matchMs = 0;                               // 0: no match clock
+    std::array<std::string, 2> players;            // by colour: PERSON or an engine's name
+    std::array<std::string, 2> commands;           // the engine's command, empty for a person
+    std::array<std::string, 2> workingDirectories; // the engine's, "": the board's own
+    std::array<int, 2> threads{1, 1};              // INFO thread_num, by colour
     std::array<long long, 2> memory{MAX_MEMORY_INFO, MAX_MEMORY_INFO}; // INFO max_memory
     std::array<EngineInfo, 2> info; // the engine's own INFO lines, by colour
     int toleranceMs = 1000;         // added to the turn limit before a loss on time
@@ -116,7 +116,7 @@ constexpr int sideIndex(Colour c) {
     return c == Colour::black ? 0 : 1;
 }
 
-class Match : public std::enable_shared_from_this<Match> {
+class Match : public std::enable_shared_from_this<Match>, private GameObserver {
   public:
     Match(std::string id, MatchSetup setup, Game game);
     ~Match();
@@ -178,14 +178,7 @@ class Match : public std::enable_shared_from_this<Match> {
     bool nextEvents(StreamCursor& cursor, std::string& out, Clock::time_point until);
 
   private:
-    enum class Phase { none, starting, ready, thinking, stopping };
-    struct EngineSlot {
-        std::unique_ptr<EngineProcess> process;
-        Phase phase = Phase::none;
-        int known = -1;                   // moves of the game the engine holds; -1: it needs BOARD
-        std::uint64_t generation = 0;     // counts processes, so a stale callback is ignored
-        std::optional<Report> turnReport; // the last report line of the move being computed
-    };
+    enum class Phase { none, starting, thinking, stopping };
     struct StudySlot {
         std::unique_ptr<EngineProcess> process;
         Phase phase = Phase::none;
@@ -196,18 +189,15 @@ class Match : public std::enable_shared_from_this<Match> {
 
     bool isEngine(Colour c) const;
     std::string sideName(Colour c) const; // "vorlix (white)"
-    bool clockRuns() const { return record_.setup.matchMs > 0; }
-    bool matchTimeBinds(Colour c) const;
     std::uint64_t nextLineSeq() const { return record_.firstLineSeq + record_.lines.size(); }
 
-    void startEngine(Colour c);
-    void endEngines();
-    void beginTurn();
-    void askEngine(Colour c);
-    void armTurnTimer(Clock::time_point deadline);
-    void sendPosition(Colour c);
-    void lose(Colour c, std::string reason);
-    void changed();
+    // What the game's engines do, from the core.
+    void engineLine(const GameLine& line) override;
+    void engineAsked(Colour c) override;
+    void moved(Colour c, Move m, long long ms, const std::optional<Report>& report) override;
+    void ended(const GameEnd& end) override;
+    // A new version of the state, with the game's values brought up from the core.
+    void changed() override;
     void liveChanged(LiveChange change);
     Clock::time_point liveDueTime(const StreamCursor& cursor) const;
     const std::optional<LiveSearch>& search(int index) const;
@@ -220,24 +210,20 @@ class Match : public std::enable_shared_from_this<Match> {
     void sendStudyPosition(StudyKind k);
     void endStudy(StudyKind k, std::string note);
     void cancelStudy(StudyKind k);
-    void studyLine(StudyKind k, std::uint64_t generation, std::string text, std::size_t dropped);
+    void studyLine(StudyKind k, std::uint64_t generation, std::string text, LineValue value,
+                   std::size_t dropped);
     void studyExited(StudyKind k, std::uint64_t generation, int waitStatus);
     void studyStartTimedOut(StudyKind k, std::uint64_t generation);
     void studyTimedOut(StudyKind k, std::uint64_t generation);
     void stopTimedOut(StudyKind k, std::uint64_t generation);
     void stopStudyLocked(StudyKind k);
 
-    void engineLine(Colour c, std::uint64_t generation, std::string text, std::size_t dropped);
     void keepLine(EngineLine line);
-    void engineMoved(Colour c, const std::string& text);
-    void engineExited(Colour c, std::uint64_t generation, int waitStatus);
-    void startTimedOut(Colour c, std::uint64_t generation);
-    void turnTimedOut(std::uint64_t turnSeq);
 
     mutable std::mutex mutex_;
     std::condition_variable changed_;
-    MatchRecord record_;
-    std::array<EngineSlot, 2> slots_;
+    MatchRecord record_;               // the game's values as the core had them at the last change
+    std::shared_ptr<EngineGame> game_; // from begin() on
     std::array<StudySlot, STUDY_KINDS> studySlots_;
     std::uint64_t stateVersion_ = 1;
     std::uint64_t liveVersion_ = 0; // changes of the live search states alone
@@ -249,7 +235,6 @@ class Match : public std::enable_shared_from_this<Match> {
     Clock::time_point lastLiveChange_;
     Clock::time_point lastLiveWake_; // when live changes last woke the streams
     bool liveWakeArmed_ = false;     // a timer will wake them for the newest marks
-    std::uint64_t turnSeq_ = 0;
     bool closed_ = false;
     Clock::time_point lastTouched_;
 };

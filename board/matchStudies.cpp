@@ -81,12 +81,14 @@ void Match::startStudyEngine(StudyKind k) {
     std::weak_ptr<Match> self = weak_from_this();
     s.process = std::make_unique<EngineProcess>(
         s.request.command,
-        [self, k, generation](std::string text, std::size_t dropped) {
-            if (auto m = self.lock()) m->studyLine(k, generation, std::move(text), dropped);
+        [self, k, generation](std::string text, LineValue value, std::size_t dropped) {
+            if (auto m = self.lock())
+                m->studyLine(k, generation, std::move(text), std::move(value), dropped);
         },
         [self, k, generation](int status) {
             if (auto m = self.lock()) m->studyExited(k, generation, status);
-        });
+        },
+        s.request.workingDirectory);
     if (!s.process->started()) {
         s.process.reset();
         s.phase = Phase::none;
@@ -161,7 +163,7 @@ void Match::stopStudyLocked(StudyKind k) {
     });
 }
 
-void Match::studyLine(StudyKind k, std::uint64_t generation, std::string text,
+void Match::studyLine(StudyKind k, std::uint64_t generation, std::string text, LineValue value,
                       std::size_t dropped) {
     std::lock_guard lock(mutex_);
     StudySlot& s = studySlots_[studyIndex(k)];
@@ -173,12 +175,10 @@ void Match::studyLine(StudyKind k, std::uint64_t generation, std::string text,
         note += " lines not kept: the engine wrote too fast)";
         keepLine({live.side, live.ply, std::move(note), {}, "", studyName(k)});
     }
-    const LineKind kind = lineKind(text);
-    EngineLine line{live.side, live.ply, text, lineInfo(text), "", studyName(k)};
-    if (kind == LineKind::message) {
-        liveChanged(applyLine(live, text, line.info));
-        if (parseRealtime(text)) return;
-    }
+    const LineKind kind = value.kind;
+    if (value.realtime || value.report) liveChanged(applyLine(live, value));
+    if (value.realtime) return;
+    EngineLine line{live.side, live.ply, text, std::move(value.info), "", studyName(k)};
     keepLine(std::move(line));
     changed_.notify_all();
 
@@ -203,7 +203,7 @@ void Match::studyLine(StudyKind k, std::uint64_t generation, std::string text,
         }
     } else if ((s.phase == Phase::thinking || s.phase == Phase::stopping) &&
                kind == LineKind::other) {
-        const auto m = parseMoveLine(text);
+        const auto& m = value.move;
         std::string note;
         if (!m)
             note = live.engine + " answered \"" + text.substr(0, 80) + "\", which is not a move";

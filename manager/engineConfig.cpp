@@ -197,13 +197,6 @@ std::optional<std::vector<EngineEntry>> readEngineConfig(const std::string& path
     return parseEngineConfig(text, path, error);
 }
 
-std::string startCommand(const EngineEntry& entry) {
-    if (entry.workingDirectory.empty()) return entry.command;
-    // The runner execs the command: a shell of its own changes folder first, then execs it.
-    return "/bin/sh -c " +
-           shellQuoted("cd " + shellQuoted(entry.workingDirectory) + " && exec " + entry.command);
-}
-
 std::string shellQuoted(const std::string& text) {
     std::string quoted = "'";
     for (char c : text) {

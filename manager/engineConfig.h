@@ -37,9 +37,6 @@ parseEngineConfig(std::string_view text, const std::string& file, std::string& e
 std::optional<std::vector<EngineEntry>> readEngineConfig(const std::string& path,
                                                          std::string& error);
 
-// The command that starts the entry: its command, run in its working directory if it has one.
-std::string startCommand(const EngineEntry& entry);
-
 // A word for /bin/sh that stands for `text` exactly ('...' quoting).
 std::string shellQuoted(const std::string& text);
 

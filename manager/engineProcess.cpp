@@ -1,6 +1,5 @@
 #include "manager/engineProcess.h"
 
-#include "manager/engineLine.h"
 #include "manager/timers.h"
 
 #include <cerrno>
@@ -12,6 +11,7 @@
 #include <mutex>
 #include <poll.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -95,8 +95,12 @@ struct Spawned {
 };
 
 // Forks and execs the shell; only async-signal-safe calls between fork and exec.
-Spawned spawn(const std::string& command) {
+Spawned spawn(const std::string& command, const std::string& directory) {
     const std::string shellCommand = "exec " + command;
+    if (!directory.empty()) {
+        struct stat info;
+        if (stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) return {};
+    }
     int in[2], out[2];
     if (pipe2(in, O_CLOEXEC) != 0) return {};
     if (pipe2(out, O_CLOEXEC) != 0) {
@@ -114,6 +118,7 @@ Spawned spawn(const std::string& command) {
         setpgid(0, 0);
         dup2(in[0], STDIN_FILENO);
         dup2(out[1], STDOUT_FILENO);
+        if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(SHELL_NOT_FOUND);
         // Nothing else of the board's (sockets, other engines' pipes) reaches the engine.
         if (syscall(SYS_close_range, 3U, ~0U, 0U) != 0)
             for (int fd = 3; fd < FALLBACK_FD_LIMIT; ++fd) close(fd);
@@ -144,26 +149,30 @@ void readOutput(EngineProcess::State& st, int fromEngine) {
     double tokens = KEPT_LINE_BURST;
     auto refilled = Clock::now();
     std::size_t dropped = 0;
+    LineReader reader;
     const auto emit = [&](std::string line) {
         const auto now = Clock::now();
         tokens = std::min(KEPT_LINE_BURST,
                           tokens + std::chrono::duration<double>(now - refilled).count() *
                                        KEPT_LINES_PER_SECOND);
         refilled = now;
-        const LineKind kind = lineKind(line);
+        // Every line is read, so that a block of INFO lines is whole even when some are dropped.
+        LineValue value = reader.read(line);
+        const LineKind kind = value.kind;
         bool words =
             kind == LineKind::message || kind == LineKind::notice || kind == LineKind::error;
-        // The realtime marks that say something lasting (the best move, a lost move, the end
-        // of an iteration) are never dropped; the root moves searched (POS, DONE) may be.
-        if (kind == LineKind::message)
-            if (const auto r = parseRealtime(line))
-                words = r->kind == RealtimeKind::pos || r->kind == RealtimeKind::done;
+        // What says something lasting (a report, the best move, a lost move, the end of an
+        // iteration) is never dropped; the root moves searched (POS, DONE) may be.
+        if (value.report) words = false;
+        if (value.realtime)
+            words = value.realtime->kind == RealtimeKind::pos ||
+                    value.realtime->kind == RealtimeKind::done;
         if (words && tokens < 1) {
             ++dropped;
             return;
         }
         tokens = std::max(0.0, tokens - 1);
-        st.onLine(std::move(line), dropped);
+        st.onLine(std::move(line), std::move(value), dropped);
         dropped = 0;
     };
     const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, st.pid, 0));
@@ -249,12 +258,13 @@ void writeAll(int fd, const std::string& bytes) {
 
 } // namespace
 
-EngineProcess::EngineProcess(const std::string& command, LineHandler onLine, ExitHandler onExit)
+EngineProcess::EngineProcess(const std::string& command, LineHandler onLine, ExitHandler onExit,
+                             const std::string& workingDirectory)
     : state_(std::make_shared<State>()) {
     state_->onLine = std::move(onLine);
     state_->onExit = std::move(onExit);
     Spawned s;
-    onSpawnerThread([&] { s = spawn(command); });
+    onSpawnerThread([&] { s = spawn(command, workingDirectory); });
     if (s.pid < 0) return;
     state_->pid = s.pid;
     state_->toEngine = s.toEngine;
@@ -348,6 +358,10 @@ std::string exitDescription(int waitStatus) {
                ")";
     }
     return "stopped";
+}
+
+bool commandNotFound(int waitStatus) {
+    return WIFEXITED(waitStatus) && WEXITSTATUS(waitStatus) == SHELL_NOT_FOUND;
 }
 
 bool waitForAllEngines(std::chrono::milliseconds timeout) {

@@ -1,8 +1,11 @@
-// One engine process: started through /bin/sh -c "exec COMMAND" with its standard input and
+// One engine process: started through /bin/sh -c "exec COMMAND" (in its working directory) with
+// its standard input and
 // output on pipes, a reader thread that hands the owner every line the engine writes and then
 // its exit status, and the ending (END, SIGKILL after END_GRACE) with the reaping. A game
 // owns one per engine side; the front end waits for every engine at shutdown.
 #pragma once
+#include "manager/engineLine.h"
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -26,13 +29,16 @@ constexpr int WRITE_WAIT_MS = 1000; // how long a write waits for an engine that
 
 class EngineProcess {
   public:
-    // A line without its line end, and how many lines were dropped just before it.
-    using LineHandler = std::function<void(std::string line, std::size_t droppedBefore)>;
+    // A line without its line end, what it says, and how many lines were dropped just before it.
+    using LineHandler =
+        std::function<void(std::string line, LineValue value, std::size_t droppedBefore)>;
     using ExitHandler = std::function<void(int waitStatus)>; // after the last line, reaped
 
-    // Starts `command`. The handlers run on the engine's reader thread; nothing is called
-    // after onExit, which comes once the process is reaped.
-    EngineProcess(const std::string& command, LineHandler onLine, ExitHandler onExit);
+    // Starts `command` in `workingDirectory` ("": the manager's own). The handlers run on the
+    // engine's reader thread; nothing is called after onExit, which comes once the process is
+    // reaped. A working directory that is not one starts nothing.
+    EngineProcess(const std::string& command, LineHandler onLine, ExitHandler onExit,
+                  const std::string& workingDirectory = "");
     ~EngineProcess(); // end(), without waiting
     EngineProcess(const EngineProcess&) = delete;
     EngineProcess& operator=(const EngineProcess&) = delete;
@@ -68,6 +74,9 @@ class LineSplitter {
 
 // How a process ended, for a person: "exited with status 1", "crashed (signal 6, Aborted)".
 std::string exitDescription(int waitStatus);
+
+// Whether the shell could not run the command (its status 127).
+bool commandNotFound(int waitStatus);
 
 // Waits until every engine process started so far has been reaped, at most `timeout`;
 // true when none is left.

@@ -1,6 +1,6 @@
 #include "protocol/inputReader.h"
 
-#include "protocol/watchdog.h"
+#include "protocol/moveRequest.h"
 
 #include <algorithm>
 #include <condition_variable>
@@ -54,7 +54,7 @@ void readUntilTheEnd(std::istream& input, const std::shared_ptr<Shared>& shared)
         // Decided under the lock, so that a search cannot begin between the
         // test and the push and miss this line.
         if (shared->searching && isStopCommand(line.view())) {
-            stopRequested.store(true);
+            requestStop(engineControl);
             continue;
         }
         shared->held.push_back(line);
@@ -101,7 +101,7 @@ bool InputReader::next(InputLine& line) {
 void InputReader::searchBegins() {
     std::lock_guard lock(shared_->mutex);
     shared_->searching = true;
-    stopRequested.store(false);
+    clearStopRequest(engineControl);
     // A STOP already held was sent after the command that asked for this
     // move: it stops this search exactly as if it had come a moment later.
     std::deque<InputLine>& held = shared_->held;
@@ -109,7 +109,7 @@ void InputReader::searchBegins() {
                                      [](const InputLine& l) { return isStopCommand(l.view()); });
     if (kept != held.end()) {
         held.erase(kept, held.end());
-        stopRequested.store(true);
+        requestStop(engineControl);
         shared_->changed.notify_all();
     }
 }

@@ -2,15 +2,14 @@
 
 #include "AI/AIx.h"
 #include "AI/searchContext.h"
+#include "protocol/searchMessages.h"
 #include "protocol/settings.h"
-#include "protocol/watchdog.h"
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <cstdint>
-#include <system_error>
-#include <thread>
+
+SearchControl engineControl;
 
 int computeTimeBudget() {
     // 64-bit arithmetic: extreme INFO values must not overflow the subtraction.
@@ -75,20 +74,21 @@ void buildBoard(Board& board, const SearchWindow& window) {
     board.count = gameRecord.count;
 }
 
+void fillSearchRequest(SearchRequest& request) {
+    request.rules = Rules{computeSearchWindow(), exactFive, renjuRule};
+    buildBoard(request.board, request.rules.searchWindow);
+    request.timeBudget = computeTimeBudget();
+    request.softBudget = request.timeBudget / SOFT_BUDGET_SHARE;
+    request.threads = std::clamp(searchThreads, 1, MAX_SEARCH_THREADS);
+    request.detail = showDetail;
+    request.maxDepth = MAX_DEPTH;
+}
+
 namespace {
 
-// The one-thread engine's search context: made once, its tables cleared for every move.
+// The engine's search context and request: made once, filled for every move.
 SearchContext engineContext;
-
-void startWatchdog() {
-    try {
-        std::thread(runWatchdog).detach();
-    } catch (const std::system_error&) {
-        // Without a watchdog nothing could stop the search: stop it at once,
-        // so that it answers with its first choice.
-        searchState.store(WATCHDOG_DONE);
-    }
-}
+SearchRequest engineRequest;
 
 int firstEmptyCell() {
     for (int y = 0; y < boardSize; ++y)
@@ -100,27 +100,17 @@ int firstEmptyCell() {
 } // namespace
 
 int requestMove() {
-    timeBudget = computeTimeBudget();
     if (!canRequestMove()) return NO_CELL;
     if (gameRecord.count == 0) return packCell(boardSize / 2, boardSize / 2);
 
-    SearchContext& ctx = engineContext;
-    ctx.rules = Rules{computeSearchWindow(), exactFive, renjuRule};
-    buildBoard(ctx.board, ctx.rules.searchWindow);
-    clearSearchTables(ctx);
+    SearchRequest& request = engineRequest;
+    fillSearchRequest(request);
+    SearchMessages messages;
+    startSearchControl(engineControl, request.timeBudget, request.softBudget);
+    const int m = chooseMove(engineContext, request, engineControl, messages);
+    waitSearchControl(engineControl);
 
-    searchState.store(SEARCH_RUNNING);
-    softTimeUp.store(false);
-    startWatchdog();
-    const int m = chooseMove(ctx);
-
-    // If the watchdog has already finished, the exchange fails and leaves 2.
-    int running = SEARCH_RUNNING;
-    searchState.compare_exchange_strong(running, SEARCH_RETURNED);
-    while (searchState.load() != WATCHDOG_DONE)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-
-    const SearchWindow& window = ctx.rules.searchWindow;
+    const SearchWindow& window = request.rules.searchWindow;
     if (m >= 0 && m < window.side * window.side) {
         const int cell = windowMoveToCell(window, m);
         if (!recordHolds(cell)) return cell;

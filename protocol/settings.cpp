@@ -1,7 +1,5 @@
 #include "protocol/settings.h"
 
-#include "protocol/watchdog.h"
-
 GameRecord gameRecord{};
 int boardSize = 0;
 int timeoutTurn = INITIAL_TIMEOUT_TURN;
@@ -26,10 +24,5 @@ void resetSettings() {
     staticWindow = INITIAL_STATIC_WINDOW;
     exactFive = false;
     renjuRule = false;
-    // No watchdog runs between requests, so these can be reset plainly.
-    timeBudget = 0;
-    searchState.store(SEARCH_RUNNING);
-    softTimeUp.store(false);
-    stopRequested.store(false);
     showDetail = 0;
 }

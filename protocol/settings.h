@@ -1,6 +1,8 @@
 // The game record and the settings that the manager sends. The command loop
 // owns and writes them; the move request reads them and hands the search copies.
 #pragma once
+#include "AI/searchRequest.h"
+
 #include <cstdint>
 
 constexpr int RECORD_CAPACITY = 400;
@@ -12,8 +14,7 @@ constexpr int MAX_BOARD_SIZE = 20;
 constexpr int INITIAL_TIMEOUT_TURN = 30000000;
 constexpr int INITIAL_MATCH_TIME = 30000000;
 constexpr int INITIAL_STATIC_WINDOW = 1;
-constexpr int INITIAL_SEARCH_THREADS = 1;
-constexpr int MAX_SEARCH_THREADS = 64; // INFO thread_num is clamped to 1..MAX_SEARCH_THREADS
+constexpr int INITIAL_SEARCH_THREADS = 1; // INFO thread_num is clamped to 1..MAX_SEARCH_THREADS
 
 // Moves in play order; even indices are the first player's (+1), odd the second's (-1).
 // Every stored cell lies on the current board and no cell is stored twice.
@@ -30,7 +31,7 @@ extern int staticWindow;  // non-zero: the search window is the whole board
 // The rule flags; the move request copies them into the search's Rules.
 extern bool exactFive; // only exactly five wins, for both colours
 extern bool renjuRule; // the first player is bound by the forbidden-move rules
-extern int showDetail; // INFO show_detail: 0..3, the bits of AI/searchDetail.h
+extern int showDetail; // INFO show_detail: 0..3, the SHOW_ bits of AI/searchRequest.h
 // Threads of each search from the next one on (INFO thread_num); kept across
 // START and by resetSettings, like the table the threads share.
 extern int searchThreads;
@@ -48,6 +49,6 @@ inline int cellY(int cell) {
 // True when the record holds the packed cell.
 bool recordHolds(int cell);
 
-// Restores the record, every setting and the time-control values to their
-// start-up values, so that a game can be replayed in-process.
+// Restores the record and every setting to their start-up values, so that a
+// game can be replayed in-process.
 void resetSettings();

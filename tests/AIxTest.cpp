@@ -2,13 +2,11 @@
 
 #include "AI/fallback.h"
 #include "AI/threats/threatSearch.h"
-#include "protocol/reply.h"
 #include "searchFixture.h"
 #include "tests/ruleSettings.h"
 
 #include <cmath>
 #include <cstdio>
-#include <regex>
 
 namespace {
 
@@ -17,14 +15,8 @@ std::vector<std::string> rows15(std::vector<std::string> rows) {
     return rows;
 }
 
-class DriverTest : public CapturedRepliesFixture {
+class DriverTest : public DriverFixture {
   protected:
-    // Runs chooseMove and returns the lines it sent.
-    std::vector<std::string> choose(int& move) {
-        move = chooseMove(ctx);
-        return capturedLines();
-    }
-
     // The root candidate of the first iteration: best score, ties to the larger move number.
     int bestScoredCell() {
         const int n = rules.searchWindow.side;
@@ -40,49 +32,16 @@ class DriverTest : public CapturedRepliesFixture {
     }
 };
 
-const std::regex EXPECTED_TIME("MESSAGE Expected time=-?[0-9]+ms");
-const std::regex REPORT("MESSAGE Nodes=([0-9]+), Time=(-?[0-9]+)ms, speed=([0-9]+), "
-                        "depth=([0-9]+)-([0-9]+), Evaluation=(-?[0-9]+)");
-
 } // namespace
-
-TEST(ReportLine, FollowsTheFixedFormat) {
-    struct Case {
-        int nodes;
-        int64_t elapsed;
-        bool single;
-        int from, to, evaluation;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {52340, 2113, false, 7, 11, -35,
-         "MESSAGE Nodes=52340, Time=2113ms, speed=24770, depth=7-11, Evaluation=-35"},
-        {1000, 0, false, 1, 0, -100000000,
-         "MESSAGE Nodes=1000, Time=0ms, speed=0, depth=1-0, Evaluation=-100000000"},
-        {5, -3, false, 3, 4, 999996,
-         "MESSAGE Nodes=5, Time=-3ms, speed=0, depth=3-4, Evaluation=999996"},
-        {2000000000, 3, false, 15, 40, 12,
-         "MESSAGE Nodes=2000000000, Time=3ms, speed=666666666666, depth=15-40, Evaluation=12"},
-        {0, 12, true, 0, 0, 0, "MESSAGE Nodes=0, Time=12ms, speed=0, depth=0, Evaluation=0"},
-    };
-    for (const Case& c : cases) {
-        char line[REPORT_LINE_CAPACITY];
-        formatReportLine(line, sizeof line, c.nodes, c.elapsed, c.single, c.from, c.to,
-                         c.evaluation);
-        EXPECT_STREQ(line, c.expected);
-    }
-}
 
 TEST_F(DriverTest, SingleCandidateIsPlayedAtOnceWithDepthZero) {
     load({"OXOOO", "XXOOX", "XO.XX", "XOXOO", "XOXOX"});
     int move;
     const auto lines = choose(move);
     EXPECT_EQ(move, cell(2, 2));
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_TRUE(std::regex_match(lines[0], EXPECTED_TIME)) << lines[0];
-    EXPECT_TRUE(std::regex_match(
-        lines[1], std::regex("MESSAGE Nodes=0, Time=[0-9]+ms, speed=0, depth=0, Evaluation=0")))
-        << lines[1];
+    EXPECT_EQ(lines, (std::vector<std::string>{"expected time", "report nodes=0 depth=0"}));
+    EXPECT_EQ(recorder.budget, 1000); // the request's
+    EXPECT_EQ(recorder.report.move, move);
 }
 
 TEST_F(DriverTest, DecisiveValueEndsTheDeepening) {
@@ -94,40 +53,32 @@ TEST_F(DriverTest, DecisiveValueEndsTheDeepening) {
     const auto lines = choose(move);
     EXPECT_EQ(move, cell(8, 7));
     ASSERT_EQ(lines.size(), 2u);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(lines[1], m, REPORT)) << lines[1];
-    EXPECT_GE(std::stoi(m[6]), WIN_VALUE);
-    EXPECT_LT(std::stoi(m[4]), MAX_DEPTH + 1);
-    EXPECT_EQ(lastSearchReport.evaluation, std::stoi(m[6]));
+    const SearchReport& r = recorder.report;
+    EXPECT_EQ(r.end, SearchEnd::Reported);
+    EXPECT_GE(r.evaluation, WIN_VALUE);
+    EXPECT_LT(r.depthFrom, MAX_DEPTH + 1);
 }
 
 TEST_F(DriverTest, StopDuringTheFirstRootMoveReportsDepthOne) {
     load(rows15({"", "", "", "", "", "", "......O........", ".......X.......", "........X......",
                  ".......O......."}));
-    searchState.store(WATCHDOG_DONE);
+    control.state.store(WATCHDOG_DONE);
     int move;
     const auto lines = choose(move);
-    ASSERT_EQ(lines.size(), 2u);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(lines[1], m, REPORT)) << lines[1];
-    EXPECT_EQ(m[1], "0");
-    EXPECT_EQ(m[4], "1");
-    EXPECT_EQ(m[5], "0");
-    EXPECT_EQ(m[6], "-100000000");
+    EXPECT_EQ(lines, (std::vector<std::string>{"expected time",
+                                               "report nodes=0 depth=1-0 evaluation=-100000000"}));
     EXPECT_EQ(move, bestScoredCell());
     EXPECT_FALSE(ctx.search.searchStopped);
 }
 
 TEST_F(DriverTest, DeepeningRunsToTheLastNominalDepth) {
     load(rows15({"", "", "", "", "", "", "........X......", "......OX.X.....", "........O......"}));
-    lastNominalDepth = 2;
+    maxDepth = 2;
     int move;
     const auto lines = choose(move);
     ASSERT_EQ(lines.size(), 2u);
-    std::smatch m;
-    ASSERT_TRUE(std::regex_match(lines[1], m, REPORT)) << lines[1];
-    EXPECT_EQ(m[4], "3");
-    EXPECT_GE(std::stoi(m[5]), 3);
+    EXPECT_EQ(recorder.report.depthFrom, 3);
+    EXPECT_GE(recorder.report.depthTo, 3);
     EXPECT_EQ(board.cells[moveToBoardIndex(rules, move)], 0);
 }
 
@@ -140,8 +91,8 @@ TEST_F(DriverTest, ForcedWinByFoursIsPlayedWithoutAReport) {
     int move;
     const auto lines = choose(move);
     EXPECT_EQ(move, expected);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[1], "MESSAGE Here it is!");
+    EXPECT_EQ(lines, (std::vector<std::string>{"expected time", "forced win"}));
+    EXPECT_EQ(recorder.report.end, SearchEnd::ThreatWin);
 }
 
 TEST_F(DriverTest, OpponentWinAfterEveryMoveGivesTheFallback) {
@@ -153,8 +104,8 @@ TEST_F(DriverTest, OpponentWinAfterEveryMoveGivesTheFallback) {
         GTEST_SKIP() << "the threat search finds no win yet";
     int move;
     const auto lines = choose(move);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[1], "MESSAGE Er...");
+    EXPECT_EQ(lines, (std::vector<std::string>{"expected time", "no candidate"}));
+    EXPECT_EQ(recorder.report.end, SearchEnd::NoCandidate);
     EXPECT_EQ(move, fallbackMove(rules, board));
 }
 
@@ -165,11 +116,11 @@ TEST_F(DriverTest, OpponentThreatKeepsOnlyTheDefences) {
     ASSERT_EQ(board.count % 2, 0);
     if (threatSearch(ctx, board, 1, -1, OPPONENT_THREAT_DEPTH) >= 15 * 15)
         GTEST_SKIP() << "the threat search finds no win yet";
-    lastNominalDepth = 0;
+    maxDepth = 0;
     int move;
     const auto lines = choose(move);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_TRUE(std::regex_match(lines[1], REPORT)) << lines[1];
+    EXPECT_EQ(recorder.report.end, SearchEnd::Reported);
     EXPECT_TRUE(move == cell(4, 7) || move == cell(8, 7)) << move;
 }
 
@@ -181,21 +132,18 @@ namespace {
 struct PlainDriver {
     std::vector<std::string> lines;
 
+    int maxDepth;
+    bool softTimeUp;
+
     void report(int nodes, bool singleAtDepthZero, int from, int to, int evaluation) {
         ctx.search.searchStopped = false;
-        char text[200];
-        if (singleAtDepthZero)
-            std::snprintf(text, sizeof text, "MESSAGE Nodes=%d, depth=0, Evaluation=0", nodes);
-        else
-            std::snprintf(text, sizeof text, "MESSAGE Nodes=%d, depth=%d-%d, Evaluation=%d", nodes,
-                          from, to, evaluation);
-        lines.push_back(text);
+        lines.push_back(reportText(nodes, singleAtDepthZero, from, to, evaluation));
     }
 
     int choose(Board& board) {
         const int n = rules.searchWindow.side;
         ctx.search.searchStopped = false;
-        lines.push_back("MESSAGE Expected time=");
+        lines.push_back("expected time");
         ctx.search.nodeCount = 0;
         newSearchTables();
         ctx.search.widthScaleNum = ctx.search.widthScaleDen = 1;
@@ -208,14 +156,14 @@ struct PlainDriver {
         const int colour = board.count % 2 == 0 ? 1 : -1;
         int r = threatSearch(ctx, board, 1, colour, 8);
         if (r < n * n) {
-            lines.push_back("MESSAGE Here it is!");
+            lines.push_back("forced win");
             return r;
         }
         r = threatSearch(ctx, board, 1, -colour, 7);
         const bool oppThreat = r < n * n;
         int evaluation = -SEARCH_INFINITY, deepest = 0, reportedSel = 0, best = -1;
         ctx.search.plyCount = ctx.search.selDepth = 0;
-        for (int d = 0; d <= lastNominalDepth; d += 2) {
+        for (int d = 0; d <= maxDepth; d += 2) {
             const TTEntry root =
                 loadSlot(TranspositionTable[keyLo(ctx.positionKey) & TT_INDEX_MASK]);
             const bool match =
@@ -255,7 +203,7 @@ struct PlainDriver {
             for (int k = 0; k < 30; ++k)
                 if (keys[k] >= 0 || (d > 0 && keys[k] > UNSET_KEY)) ++count;
             if (count == 0) {
-                lines.push_back("MESSAGE Er...");
+                lines.push_back("no candidate");
                 return fallbackMove(rules, board);
             }
             if (count == 1) {
@@ -289,20 +237,12 @@ struct PlainDriver {
             if (ctx.search.searchStopped) break;
             deepest = std::max(deepest, d);
             reportedSel = std::max(reportedSel, ctx.search.selDepth);
-            if (evaluation >= WIN_VALUE || evaluation <= -WIN_VALUE || softTimeUp.load()) break;
+            if (evaluation >= WIN_VALUE || evaluation <= -WIN_VALUE || softTimeUp) break;
         }
         report(ctx.search.nodeCount, false, deepest + 1, reportedSel, evaluation);
         return best;
     }
 };
-
-// The engine's lines without the clock's figures (the budget, time and speed).
-std::string withoutClock(const std::string& line) {
-    static const std::regex expected("MESSAGE Expected time=-?[0-9]+ms");
-    static const std::regex clock(", Time=-?[0-9]+ms, speed=[0-9]+");
-    if (std::regex_match(line, expected)) return "MESSAGE Expected time=";
-    return std::regex_replace(line, clock, "");
-}
 
 } // namespace
 
@@ -320,23 +260,20 @@ TEST_F(DriverTest, SameChoiceAsThePlainFormOnRandomPositions) {
         const bool soft = t % 7 == 6;
 
         load(rows, rule);
-        lastNominalDepth = depth;
-        softTimeUp.store(soft);
-        PlainDriver plain;
+        control.softTimeUp.store(soft); // the node search reads it too
+        PlainDriver plain{{}, depth, soft};
         const int expected = plain.choose(board);
         const Board before = board;
         opponentWins +=
-            plain.lines.size() > 1 && plain.lines[1] != "MESSAGE Here it is!" &&
+            plain.lines.size() > 1 && plain.lines[1] != "forced win" &&
             threatSearch(ctx, board, 1, -colourToMove(board), OPPONENT_THREAT_DEPTH) < n * n;
-        ownWins += plain.lines.size() > 1 && plain.lines[1] == "MESSAGE Here it is!";
+        ownWins += plain.lines.size() > 1 && plain.lines[1] == "forced win";
 
         load(rows, rule);
-        lastNominalDepth = depth;
-        softTimeUp.store(soft);
-        restartCapture();
+        maxDepth = depth;
+        control.softTimeUp.store(soft);
         int move;
-        auto lines = choose(move);
-        for (std::string& line : lines) line = withoutClock(line);
+        const auto lines = choose(move);
         SCOPED_TRACE("position " + std::to_string(t));
         EXPECT_EQ(move, expected);
         EXPECT_EQ(lines, plain.lines);

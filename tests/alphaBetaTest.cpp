@@ -69,14 +69,14 @@ TEST_F(SearchFixture, ThreeDefenceCellsNamesTheBlockingCellsOfEachShape) {
 TEST_F(SearchFixture, StopAtEntryTouchesNothing) {
     load(rows15({"", "", "", "", "", "", "", ".......X......."}));
     const Board before = board;
-    searchState.store(WATCHDOG_DONE);
+    control.state.store(WATCHDOG_DONE);
     EXPECT_EQ(search(cell(8, 8), ROOT_WIDTH, 4, -SEARCH_INFINITY, SEARCH_INFINITY, 1, 100.0), 0);
     EXPECT_TRUE(ctx.search.searchStopped);
     EXPECT_EQ(ctx.search.nodeCount, 0);
     EXPECT_EQ(std::memcmp(&before, &board, sizeof board), 0);
 
-    // Once stopped, a node returns at once even when the watchdog state is clear.
-    searchState.store(SEARCH_RUNNING);
+    // Once stopped, a node returns at once even when the control runs again.
+    control.state.store(SEARCH_RUNNING);
     EXPECT_EQ(search(cell(8, 8), ROOT_WIDTH, 4, -SEARCH_INFINITY, SEARCH_INFINITY, 1, 100.0), 0);
     EXPECT_EQ(ctx.search.nodeCount, 0);
 }
@@ -343,7 +343,7 @@ int search(Board& board, int move, int width, int depth, int alpha, int beta, in
     const int n = rules.searchWindow.side;
     const int at = BOARD_STRIDE * (move % n) + move / n;
     for (;;) {
-        if (searchState.load() != 0) {
+        if (!searchRunning(*ctx.control)) {
             ctx.search.searchStopped = true;
             return 0;
         }
@@ -409,7 +409,8 @@ int search(Board& board, int move, int width, int depth, int alpha, int beta, in
                 key = HINT_KEY;
             } else if (w >= FIVE_SCORE) {
                 takeBack();
-                if (track == 1 && !softTimeUp.load() && ctx.search.plyCount <= TT_WIN_PLY)
+                if (track == 1 && !softLimitReached(*ctx.control) &&
+                    ctx.search.plyCount <= TT_WIN_PLY)
                     storeEntry(ctx.positionKey, depth, 1000000 - ctx.search.plyCount, EXACT,
                                static_cast<int16_t>(m));
                 return 1000000 - ctx.search.plyCount;

@@ -1,6 +1,7 @@
 #include "protocol/inputReader.h"
 
-#include "protocol/watchdog.h"
+#include "AI/searchControl.h"
+#include "protocol/moveRequest.h"
 
 #include <gtest/gtest.h>
 
@@ -56,15 +57,15 @@ std::string nextText(CommandInput& input) {
 
 bool waitForStopRequest() {
     const int64_t start = tickMs();
-    while (!stopRequested.load() && tickMs() - start < 5000)
+    while (!engineControl.stopRequested.load() && tickMs() - start < 5000)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return stopRequested.load();
+    return engineControl.stopRequested.load();
 }
 
 class InputReaderTest : public ::testing::Test {
   protected:
-    void SetUp() override { stopRequested.store(false); }
-    void TearDown() override { stopRequested.store(false); }
+    void SetUp() override { clearStopRequest(engineControl); }
+    void TearDown() override { clearStopRequest(engineControl); }
 };
 
 TEST(StopCommand, WordMatchesStopAndYxStopInAnyCase) {
@@ -87,7 +88,7 @@ TEST_F(InputReaderTest, LinesComeInOrderAndStopOutsideASearchIsALine) {
     InputLine line;
     EXPECT_FALSE(reader.next(line));
     EXPECT_FALSE(reader.next(line));
-    EXPECT_FALSE(stopRequested.load());
+    EXPECT_FALSE(engineControl.stopRequested.load());
 }
 
 TEST_F(InputReaderTest, StopAfterTheRequestStopsItAndOtherLinesWait) {
@@ -110,12 +111,12 @@ TEST_F(InputReaderTest, StopDuringASearchOnlyThenAndStaleRequestsAreCleared) {
     FeedBuffer buffer;
     std::istream in(&buffer);
     InputReader reader(in);
-    stopRequested.store(true); // left over from an earlier request
+    requestStop(engineControl); // left over from an earlier request
     reader.searchBegins();
-    EXPECT_FALSE(stopRequested.load());
+    EXPECT_FALSE(engineControl.stopRequested.load());
     buffer.feed("ABOUT\n");
     EXPECT_EQ(nextText(reader), "ABOUT");
-    EXPECT_FALSE(stopRequested.load());
+    EXPECT_FALSE(engineControl.stopRequested.load());
     buffer.feed("Stop\n");
     EXPECT_TRUE(waitForStopRequest());
     reader.searchEnds();

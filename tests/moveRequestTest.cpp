@@ -1,8 +1,9 @@
 #include "protocol/moveRequest.h"
 
+#include "AI/searchControl.h"
+#include "AI/searchRequest.h"
 #include "protocol/reply.h"
 #include "protocol/settings.h"
-#include "protocol/watchdog.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,10 @@ struct Stone {
 class MoveRequest : public ::testing::Test {
   protected:
     void SetUp() override { resetSettings(); }
-    void TearDown() override { resetSettings(); }
+    void TearDown() override {
+        resetSettings();
+        searchThreads = INITIAL_SEARCH_THREADS;
+    }
 
     void setRecord(const std::vector<Stone>& stones) {
         gameRecord.count = 0;
@@ -107,6 +111,32 @@ TEST_F(MoveRequest, BoardHoldsTheWindowsStonesByColour) {
     EXPECT_EQ(board.count, 3);
 }
 
+// The request carries everything the search reads of the settings.
+TEST_F(MoveRequest, RequestHoldsTheRecordAndTheSettings) {
+    boardSize = 15;
+    staticWindow = 0;
+    renjuRule = true;
+    timeoutTurn = 5000;
+    showDetail = SHOW_ITERATIONS;
+    searchThreads = 3;
+    setRecord({{7, 7}, {8, 7}});
+    static SearchRequest request;
+    fillSearchRequest(request);
+    EXPECT_EQ(request.rules.searchWindow.originX, 3);
+    EXPECT_EQ(request.rules.searchWindow.originY, 2);
+    EXPECT_EQ(request.rules.searchWindow.side, 10);
+    EXPECT_TRUE(request.rules.renjuRule);
+    EXPECT_FALSE(request.rules.exactFive);
+    EXPECT_EQ(request.board.count, 2);
+    EXPECT_EQ(request.board.cells[boardIndex(4, 5)], 1);
+    EXPECT_EQ(request.board.cells[boardIndex(5, 5)], -1);
+    EXPECT_EQ(request.timeBudget, 4900);
+    EXPECT_EQ(request.softBudget, 1225);
+    EXPECT_EQ(request.threads, 3);
+    EXPECT_EQ(request.detail, SHOW_ITERATIONS);
+    EXPECT_EQ(request.maxDepth, MAX_DEPTH);
+}
+
 TEST_F(MoveRequest, EmptyRecordGetsTheCentreWithoutOutput) {
     std::FILE* out = std::tmpfile();
     ASSERT_NE(out, nullptr);
@@ -143,8 +173,8 @@ TEST_F(MoveRequest, SearchedMoveIsEmptyAndTheWatchdogHasFinished) {
     setRecord({{0, 0}, {1, 1}, {2, 0}});
     for (int round = 0; round < 3; ++round) {
         const int cell = requestMove();
-        EXPECT_EQ(timeBudget, -100);
-        EXPECT_EQ(searchState.load(), WATCHDOG_DONE);
+        EXPECT_EQ(engineControl.timeBudget, -100);
+        EXPECT_EQ(engineControl.state.load(), WATCHDOG_DONE);
         ASSERT_GE(cell, 0);
         EXPECT_LE(cellX(cell), 5); // inside the window 0..5
         EXPECT_LE(cellY(cell), 5);

@@ -1,7 +1,6 @@
 #include "AI/searchContext.h"
 
 #include "AI/threats/threatSearch.h"
-#include "protocol/reply.h"
 #include "tests/searchFixture.h"
 
 #include <cstdio>
@@ -14,11 +13,11 @@ namespace {
 SearchContext helper;
 SearchContext second;
 
-class SearchContextTest : public CapturedRepliesFixture {};
+class SearchContextTest : public DriverFixture {};
 
 // A context made a copy of the root after another search of its own (its
-// tables full of that search) searches exactly as the original: same move,
-// same node count, and it leaves the original's Board alone.
+// tables full of that search) searches the same request exactly as the
+// original: same move, same node count, and it leaves the original's Board alone.
 TEST_F(SearchContextTest, ACopiedRootSearchesAsTheOriginal) {
     RandomPositions random(41);
     int searched = 0; // positions not ended by the threat search
@@ -27,15 +26,16 @@ TEST_F(SearchContextTest, ACopiedRootSearchesAsTheOriginal) {
         const int rule = t % 3;
         SCOPED_TRACE(::testing::Message() << "position " << t << ", rule " << rule);
         load(random.next(n, 6 + random.draw(20)), (rule + 1) % 3);
-        lastNominalDepth = 2;
+        maxDepth = 2;
         copyRootState(helper, ctx);
-        chooseMove(helper); // the helper's tables now hold another search
+        chooseMove(helper, request(), control, recorder); // its tables now hold another search
 
         load(random.next(n, 6 + random.draw(20)), rule);
-        lastNominalDepth = 4;
+        maxDepth = 4;
         const Board root = ctx.board;
-        const int move = chooseMove(ctx);
-        const int nodes = lastSearchReport.nodes;
+        const SearchRequest asked = request();
+        const int move = chooseMove(ctx, asked, control, recorder);
+        const int nodes = recorder.report.nodes;
         searched += nodes > 0;
 
         copyRootState(helper, ctx);
@@ -43,9 +43,10 @@ TEST_F(SearchContextTest, ACopiedRootSearchesAsTheOriginal) {
         EXPECT_EQ(helper.positionKey, ctx.positionKey);
         EXPECT_EQ(helper.rules.searchWindow.side, n);
         EXPECT_EQ(helper.search.nodeCount, 0);
-        EXPECT_EQ(chooseMove(helper), move);
-        EXPECT_EQ(lastSearchReport.nodes, nodes);
+        EXPECT_EQ(chooseMove(helper, asked, control, recorder), move);
+        EXPECT_EQ(recorder.report.nodes, nodes);
         EXPECT_EQ(std::memcmp(&ctx.board, &root, sizeof root), 0);
+        EXPECT_EQ(helper.control, &NEVER_STOPPED); // the search's control ends with it
     }
     EXPECT_GE(searched, 3);
 }

@@ -2,12 +2,11 @@
 
 #include "AI/alphaBeta.h"
 #include "AI/random.h"
-#include "protocol/reply.h"
-#include "protocol/watchdog.h"
+#include "AI/searchControl.h"
+#include "tests/searchRecorder.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -118,104 +117,39 @@ TEST_F(SearchDetailTest, VariationStopsAtAnotherPositionsEntryAFiveAndARepetitio
     EXPECT_EQ(read(root, keys), (std::vector<int>{a}));
 }
 
-TEST(SearchDetailFormat, LinesUseBoardCoordinates) {
-    char line[DETAIL_LINE_CAPACITY];
+TEST(SearchDetailCells, WindowMovesBecomeBoardCells) {
     const SearchWindow window{3, 1, 12};
-    formatRealtimeLine(line, sizeof line, "POS", window, 40); // window (4, 3)
-    EXPECT_STREQ(line, "MESSAGE REALTIME POS 7,4");
-
-    PrincipalVariation pv{};
-    struct Case {
-        int from, to, evaluation, nodes;
-        int64_t elapsed;
-        SearchWindow window;
-        int best;
-        std::vector<int> moves;
-        const char* expected;
-    };
-    std::vector<int> corner(PV_CAPACITY, 19 * 20 + 19);
-    const Case cases[] = {
-        {9,
-         14,
-         35,
-         123456,
-         210,
-         WHOLE_BOARD,
-         move(7, 8),
-         {move(7, 8), move(8, 9), move(9, 10)},
-         "MESSAGE Depth=9-14, Evaluation=35, Nodes=123456, Time=210ms, Speed=587885, Best=7,8, "
-         "PV=h9 i10 j11"},
-        {1,
-         0,
-         -100000000,
-         0,
-         0,
-         window,
-         40,
-         {},
-         "MESSAGE Depth=1-0, Evaluation=-100000000, Nodes=0, Time=0ms, Speed=0, Best=7,4, PV="},
-        {15, 40, 999990, 2000000000, 1, SearchWindow{0, 0, 20}, 19 * 20 + 19, corner,
-         "MESSAGE Depth=15-40, Evaluation=999990, Nodes=2000000000, Time=1ms, "
-         "Speed=2000000000000, Best=19,19, PV=t20 t20 t20 t20 t20 t20 t20 t20 t20 t20 t20 t20 "
-         "t20 t20 t20 t20 t20 t20 t20 t20"},
-    };
-    for (const Case& c : cases) {
-        pv.length = static_cast<int>(c.moves.size());
-        for (int k = 0; k < pv.length; ++k) pv.moves[k] = c.moves[k];
-        formatIterationLine(line, sizeof line, c.from, c.to, c.evaluation, c.nodes, c.elapsed,
-                            c.best, pv, c.window);
-        EXPECT_STREQ(line, c.expected);
-    }
+    const BoardCell c = boardCellOf(window, 40); // window (4, 3)
+    EXPECT_EQ(c.x, 7);
+    EXPECT_EQ(c.y, 4);
+    const BoardCell corner = boardCellOf(SearchWindow{0, 0, 20}, 399);
+    EXPECT_EQ(corner.x, 19);
+    EXPECT_EQ(corner.y, 19);
 }
 
-// The hooks' lines, written to a temporary file in place of standard output.
+// The hooks' calls of the listener, as a recorder keeps them.
 class SearchDetailHooks : public SearchDetailTest {
   protected:
-    void SetUp() override {
-        SearchDetailTest::SetUp();
-        out_ = std::tmpfile();
-        ASSERT_NE(out_, nullptr);
-        saved_ = replyStream;
-        replyStream = out_;
-    }
-    void TearDown() override {
-        replyStream = saved_;
-        std::fclose(out_);
-        SearchDetailTest::TearDown();
-    }
+    SearchRecorder recorder;
+
+    // What the hooks told since the last call.
     std::vector<std::string> written() {
-        std::vector<std::string> lines;
-        std::rewind(out_);
-        std::string line;
-        for (int c; (c = std::fgetc(out_)) != EOF;) {
-            if (c != '\n') {
-                line.push_back(static_cast<char>(c));
-                continue;
-            }
-            lines.push_back(line);
-            line.clear();
-        }
-        std::fclose(out_);
-        out_ = std::tmpfile();
-        replyStream = out_;
+        std::vector<std::string> lines = recorder.lines;
+        recorder.lines.clear();
         return lines;
     }
-
-  private:
-    std::FILE* out_ = nullptr;
-    std::FILE* saved_ = nullptr;
 };
 
 TEST_F(SearchDetailHooks, RealtimeLinesFollowTheRootLoop) {
     const Board root = boardWith({{7, 7}}, {});
-    SearchDetail detail = startSearchDetail(SHOW_REALTIME, WHOLE_BOARD, tickMs());
+    SearchDetail detail = startSearchDetail(recorder, SHOW_REALTIME, WHOLE_BOARD, tickMs());
     detailIterationBegins(detail);
     // Early in an iteration: no POS, so no DONE; a new best is shown once.
     detailRootMoveBegins(detail, move(1, 2));
     detailRootMoveEnds(detail, move(1, 2), 10, false, true);
     detailRootMoveBegins(detail, move(1, 2));
     detailRootMoveEnds(detail, move(1, 2), 12, false, true);
-    EXPECT_EQ(written(), (std::vector<std::string>{"MESSAGE REALTIME BEST 1,2"}));
+    EXPECT_EQ(written(), (std::vector<std::string>{"best 1,2"}));
 
     detail.iterationStart = tickMs() - REALTIME_DELAY_MS;
     detailRootMoveBegins(detail, move(3, 4));
@@ -225,25 +159,24 @@ TEST_F(SearchDetailHooks, RealtimeLinesFollowTheRootLoop) {
     detailRootMoveBegins(detail, move(7, 8));
     detailRootMoveEnds(detail, move(7, 8), -MATE_SCORE, true, true); // cut short: says nothing
     EXPECT_EQ(written(),
-              (std::vector<std::string>{"MESSAGE REALTIME POS 3,4", "MESSAGE REALTIME DONE 3,4",
-                                        "MESSAGE REALTIME LOST 3,4", "MESSAGE REALTIME POS 5,6",
-                                        "MESSAGE REALTIME DONE 5,6", "MESSAGE REALTIME POS 7,8",
-                                        "MESSAGE REALTIME DONE 7,8"}));
+              (std::vector<std::string>{"searching 3,4", "done 3,4", "lost 3,4", "searching 5,6",
+                                        "done 5,6", "searching 7,8", "done 7,8"}));
 
     detailIterationDone(detail, root, ROOT_KEY, TranspositionTable, ZobristKeys, 3, 5, 7, 100,
                         move(1, 2));
     detailBest(detail, move(1, 2));
-    EXPECT_EQ(written(),
-              (std::vector<std::string>{"MESSAGE REALTIME REFRESH", "MESSAGE REALTIME BEST 1,2"}));
-    detailBest(detail, move(0, 0)); // the answer always is the last BEST
-    EXPECT_EQ(written(), (std::vector<std::string>{"MESSAGE REALTIME BEST 0,0"}));
+    EXPECT_EQ(written(), (std::vector<std::string>{"refresh", "best 1,2"}));
+    detailBest(detail, move(0, 0)); // the answer always is the last Best
+    EXPECT_EQ(written(), (std::vector<std::string>{"best 0,0"}));
+    EXPECT_TRUE(recorder.iterations.empty());
 }
 
-TEST_F(SearchDetailHooks, IterationLineAloneOrNothing) {
+TEST_F(SearchDetailHooks, IterationAloneOrNothing) {
     const Board root = boardWith({{7, 7}}, {});
     storeChain(root, {move(8, 8), move(6, 6)});
     for (int flags : {0, SHOW_ITERATIONS}) {
-        SearchDetail detail = startSearchDetail(flags, WHOLE_BOARD, tickMs());
+        recorder = SearchRecorder{};
+        SearchDetail detail = startSearchDetail(recorder, flags, WHOLE_BOARD, tickMs());
         detailIterationBegins(detail);
         detail.iterationStart -= REALTIME_DELAY_MS;
         detailRootMoveBegins(detail, move(8, 8));
@@ -256,10 +189,21 @@ TEST_F(SearchDetailHooks, IterationLineAloneOrNothing) {
             EXPECT_TRUE(lines.empty());
             continue;
         }
-        ASSERT_EQ(lines.size(), 1u);
-        EXPECT_EQ(lines[0].rfind("MESSAGE Depth=5-9, Evaluation=-20, Nodes=0, Time=", 0), 0u)
-            << lines[0];
-        EXPECT_NE(lines[0].find(", Best=8,8, PV=i9 g7"), std::string::npos) << lines[0];
+        EXPECT_EQ(lines, (std::vector<std::string>{"iteration"}));
+        ASSERT_EQ(recorder.iterations.size(), 1u);
+        const IterationReport& it = recorder.iterations[0];
+        EXPECT_EQ(it.depthFrom, 5);
+        EXPECT_EQ(it.depthTo, 9);
+        EXPECT_EQ(it.evaluation, -20);
+        EXPECT_EQ(it.nodes, 0);
+        EXPECT_GE(it.elapsedMs, 0);
+        EXPECT_EQ(it.best.x, 8);
+        EXPECT_EQ(it.best.y, 8);
+        ASSERT_EQ(it.pvLength, 2);
+        EXPECT_EQ(it.pv[0].x, 8);
+        EXPECT_EQ(it.pv[0].y, 8);
+        EXPECT_EQ(it.pv[1].x, 6);
+        EXPECT_EQ(it.pv[1].y, 6);
     }
 }
 

@@ -1,17 +1,19 @@
 // Shared set-up of the search tests: a Board drawn as rows of text ('X' the
 // first player, 'O' the second, anything else empty) on a whole-board window,
-// with every per-search table cleared as the move request clears them.
+// with every per-search table cleared as a search clears them, the test's own
+// search control, and a listener that records what a search tells it.
 #pragma once
 #include "AI/AIx.h"
 #include "AI/alphaBeta.h"
 #include "AI/candidates.h"
 #include "AI/patterns/evaluation.h"
 #include "AI/random.h"
+#include "AI/searchControl.h"
+#include "AI/searchListener.h"
+#include "AI/searchRequest.h"
 #include "AI/transposition.h"
-#include "protocol/reply.h"
-#include "protocol/settings.h"
-#include "protocol/watchdog.h"
 #include "tests/ruleSettings.h"
+#include "tests/searchRecorder.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -57,6 +59,10 @@ struct RandomPositions {
 class SearchFixture : public ::testing::Test {
   protected:
     Board& board = ctx.board;
+    // The fixture's control: ctx reads it in the node searches, chooseMove in
+    // the driver's. Set its state to stop a search, its softTimeUp for the soft limit.
+    SearchControl control;
+    int maxDepth = MAX_DEPTH; // of the driver's searches
 
     // rows[y][x]; the window side is the number of rows.
     void load(const std::vector<std::string>& rows, int rule = 0) {
@@ -83,18 +89,18 @@ class SearchFixture : public ::testing::Test {
         ctx.search.searchStopped = false;
         ctx.search.sharing = false;
         ctx.search.widthScaleNum = ctx.search.widthScaleDen = 1;
-        searchState.store(SEARCH_RUNNING);
-        softTimeUp.store(false);
-        lastNominalDepth = MAX_DEPTH;
+        control.state.store(SEARCH_RUNNING);
+        control.softTimeUp.store(false);
+        ctx.control = &control;
+        maxDepth = MAX_DEPTH;
     }
 
     void TearDown() override {
         clearFixedSeed();
         rules.exactFive = rules.renjuRule = false;
-        searchState.store(SEARCH_RUNNING);
+        ctx.control = &NEVER_STOPPED;
         ctx.search.searchStopped = false;
         ctx.search.sharing = false;
-        lastNominalDepth = MAX_DEPTH;
     }
 
     static int cell(int x, int y) { return moveNumber(rules, x, y); }
@@ -120,39 +126,27 @@ class SearchFixture : public ::testing::Test {
     }
 };
 
-// The search fixture with the engine's replies caught in a temporary file
-// instead of standard output, for tests that read the lines a search sends.
-class CapturedRepliesFixture : public SearchFixture {
+// The search fixture with the driver run as its callers run it: a request for
+// the fixture's position, the fixture's control, and a recorder as listener.
+class DriverFixture : public SearchFixture {
   protected:
-    std::FILE* capture = nullptr;
+    SearchRecorder recorder;
 
-    void SetUp() override { restartCapture(); }
-    void TearDown() override {
-        replyStream = stdout;
-        if (capture) std::fclose(capture);
-        capture = nullptr;
-        SearchFixture::TearDown();
+    SearchRequest request(int threads = 1) const {
+        SearchRequest r;
+        r.rules = rules;
+        r.board = board;
+        r.timeBudget = 1000;
+        r.softBudget = 250;
+        r.threads = threads;
+        r.maxDepth = maxDepth;
+        return r;
     }
 
-    // Forgets what was caught so far.
-    void restartCapture() {
-        if (capture) std::fclose(capture);
-        capture = std::tmpfile();
-        ASSERT_NE(capture, nullptr);
-        replyStream = capture;
-    }
-
-    // The lines caught since the last restart, without their line ends.
-    std::vector<std::string> capturedLines() {
-        std::vector<std::string> lines;
-        std::fflush(capture);
-        std::rewind(capture);
-        char buffer[256];
-        while (std::fgets(buffer, sizeof buffer, capture)) {
-            std::string line = buffer;
-            if (!line.empty() && line.back() == '\n') line.pop_back();
-            lines.push_back(line);
-        }
-        return lines;
+    // Runs chooseMove with `threads` threads and returns the lines it told.
+    std::vector<std::string> choose(int& move, int threads = 1) {
+        recorder = SearchRecorder{};
+        move = chooseMove(ctx, request(threads), control, recorder);
+        return recorder.lines;
     }
 };

@@ -6,43 +6,18 @@
 #include "AI/fallback.h"
 #include "AI/threats/threatSearch.h"
 #include "bench/engine/deterministicSearch.h"
-#include "protocol/reply.h"
 #include "searchFixture.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 namespace {
 
-// The figures of a report line; false for any other line.
-struct Report {
-    long long nodes;
-    int depthFrom, depthTo, evaluation;
-};
-bool readReport(const std::string& line, Report& r) {
-    long long ms = 0, speed = 0;
-    int used = 0;
-    return std::sscanf(line.c_str(),
-                       "MESSAGE Nodes=%lld, Time=%lldms, speed=%lld, depth=%d-%d, Evaluation=%d%n",
-                       &r.nodes, &ms, &speed, &r.depthFrom, &r.depthTo, &r.evaluation,
-                       &used) == 6 &&
-           used == static_cast<int>(line.size());
-}
-
-class ThreadedDriver : public CapturedRepliesFixture {
+class ThreadedDriver : public DriverFixture {
   protected:
-    void TearDown() override {
-        searchThreads = INITIAL_SEARCH_THREADS;
-        CapturedRepliesFixture::TearDown();
-    }
-
-    // Runs chooseMove with `threads` threads and returns the lines it sent.
+    // Runs chooseMove with `threads` threads and returns the lines it told.
     std::vector<std::string> choose(int threads, int& move) {
-        searchThreads = threads;
-        restartCapture();
-        move = chooseMove(ctx);
-        return capturedLines();
+        return DriverFixture::choose(move, threads);
     }
 
     bool emptyInWindow(int move) const {
@@ -65,7 +40,7 @@ TEST_F(ThreadedDriver, LegalAnswersUnderEveryRuleAndSize) {
             for (int threads : {2, 4, 8}) {
                 const int stones = 1 + positions.draw(n * n / 3);
                 load(positions.next(n, stones), rule);
-                lastNominalDepth = 4;
+                maxDepth = 4;
                 const Board before = board;
                 int move;
                 const auto lines = choose(threads, move);
@@ -73,14 +48,12 @@ TEST_F(ThreadedDriver, LegalAnswersUnderEveryRuleAndSize) {
                              " threads " + std::to_string(threads));
                 ASSERT_FALSE(lines.empty());
                 EXPECT_TRUE(emptyInWindow(move)) << move;
-                Report r;
-                if (lastSearchReport.end == SearchEnd::Reported && lines.size() == 2 &&
-                    readReport(lines[1], r) && r.depthFrom > 0) {
+                EXPECT_EQ(recorder.report.move, move);
+                const SearchReport& r = recorder.report;
+                if (r.end == SearchEnd::Reported && !r.depthZero) {
                     // Unstopped, the deepening ends at the last depth or a decisive value.
-                    EXPECT_TRUE(r.depthFrom == lastNominalDepth + 1 ||
-                                std::abs(r.evaluation) >= WIN_VALUE)
-                        << lines[1];
-                    EXPECT_EQ(r.nodes, lastSearchReport.nodes);
+                    EXPECT_TRUE(r.depthFrom == maxDepth + 1 || std::abs(r.evaluation) >= WIN_VALUE)
+                        << lines.back();
                 }
                 EXPECT_EQ(std::memcmp(&before, &board, sizeof board), 0);
             }
@@ -92,22 +65,21 @@ TEST_F(ThreadedDriver, ReportCountsEveryThreadsNodes) {
     const auto position =
         rows15({"", "", "", "", "", "", "........X......", "......OX.X.....", "........O......"});
     load(position);
-    lastNominalDepth = 6;
+    maxDepth = 6;
     int oneMove;
     choose(1, oneMove);
-    const int oneThread = lastSearchReport.nodes;
+    const int oneThread = recorder.report.nodes;
     load(position);
-    lastNominalDepth = 6;
+    maxDepth = 6;
     int move;
     const auto lines = choose(4, move);
     ASSERT_EQ(lines.size(), 2u);
-    Report r;
-    ASSERT_TRUE(readReport(lines[1], r)) << lines[1];
+    const SearchReport& r = recorder.report;
+    EXPECT_EQ(r.end, SearchEnd::Reported);
     EXPECT_EQ(r.depthFrom, 7); // the depth of the answer: the last one, completed
-    EXPECT_EQ(r.nodes, lastSearchReport.nodes);
     // The helpers' nodes are added: four threads to the same depth, at least
     // the one thread's search's worth between them.
-    EXPECT_GT(lastSearchReport.nodes, oneThread);
+    EXPECT_GT(r.nodes, oneThread);
     EXPECT_TRUE(emptyInWindow(move));
 }
 
@@ -118,10 +90,9 @@ TEST_F(ThreadedDriver, AWinFoundByAnyThreadEndsTheSearch) {
     const auto position = rows15({"", "", "............O", "...O", "", "........X", "........X",
                                   "......XX", "", "....O", "", "...........X", "..O.........O"});
     load(position);
-    lastNominalDepth = MAX_DEPTH;
     int oneMove;
     choose(1, oneMove);
-    const SearchReport one = lastSearchReport;
+    const SearchReport one = recorder.report;
     ASSERT_GE(one.evaluation, WIN_VALUE);
     for (int threads : {4, 8}) {
         SCOPED_TRACE(::testing::Message() << threads << " threads");
@@ -129,8 +100,8 @@ TEST_F(ThreadedDriver, AWinFoundByAnyThreadEndsTheSearch) {
         int move;
         const auto lines = choose(threads, move);
         ASSERT_EQ(lines.size(), 2u);
-        Report r;
-        ASSERT_TRUE(readReport(lines[1], r)) << lines[1];
+        const SearchReport& r = recorder.report;
+        EXPECT_EQ(r.end, SearchEnd::Reported);
         EXPECT_GE(r.evaluation, WIN_VALUE);
         EXPECT_LE(r.depthFrom, one.depthFrom);
         EXPECT_TRUE(emptyInWindow(move));
@@ -141,20 +112,15 @@ TEST_F(ThreadedDriver, StopBeforeTheFirstNodeAnswersTheFirstCandidate) {
     const auto position = rows15({"", "", "", "", "", "", "......O........", ".......X.......",
                                   "........X......", ".......O......."});
     load(position);
-    searchState.store(WATCHDOG_DONE);
+    control.state.store(WATCHDOG_DONE);
     int oneMove;
     choose(1, oneMove);
     load(position);
-    searchState.store(WATCHDOG_DONE);
+    control.state.store(WATCHDOG_DONE);
     int move;
     const auto lines = choose(8, move);
-    ASSERT_EQ(lines.size(), 2u);
-    Report r;
-    ASSERT_TRUE(readReport(lines[1], r)) << lines[1];
-    EXPECT_EQ(r.nodes, 0);
-    EXPECT_EQ(r.depthFrom, 1);
-    EXPECT_EQ(r.depthTo, 0);
-    EXPECT_EQ(r.evaluation, -100000000);
+    EXPECT_EQ(lines, (std::vector<std::string>{"expected time",
+                                               "report nodes=0 depth=1-0 evaluation=-100000000"}));
     EXPECT_EQ(move, oneMove);
     EXPECT_FALSE(ctx.search.searchStopped);
 }
@@ -165,12 +131,11 @@ TEST_F(ThreadedDriver, OpponentThreatKeepsOnlyTheDefencesInEveryThread) {
                  "X.............X"}));
     if (threatSearch(ctx, board, 1, -1, OPPONENT_THREAT_DEPTH) >= 15 * 15)
         GTEST_SKIP() << "the threat search finds no win yet";
-    lastNominalDepth = 6;
+    maxDepth = 6;
     int move;
     const auto lines = choose(4, move);
     ASSERT_EQ(lines.size(), 2u);
-    Report r;
-    EXPECT_TRUE(readReport(lines[1], r)) << lines[1];
+    EXPECT_EQ(recorder.report.end, SearchEnd::Reported);
     EXPECT_TRUE(move == cell(4, 7) || move == cell(8, 7)) << move;
 }
 
@@ -182,8 +147,7 @@ TEST_F(ThreadedDriver, OpponentWinAfterEveryMoveGivesTheFallback) {
         GTEST_SKIP() << "the threat search finds no win yet";
     int move;
     const auto lines = choose(4, move);
-    ASSERT_EQ(lines.size(), 2u);
-    EXPECT_EQ(lines[1], "MESSAGE Er...");
+    EXPECT_EQ(lines, (std::vector<std::string>{"expected time", "no candidate"}));
     EXPECT_EQ(move, fallbackMove(rules, board));
 }
 
@@ -191,24 +155,15 @@ TEST_F(ThreadedDriver, OpponentWinAfterEveryMoveGivesTheFallback) {
 // after threaded searches is that of any other search: the signature's
 // searches give the same nodes before and after.
 TEST(SearchThreads, OneThreadSearchesAreUnchangedByThreadedOnes) {
-    std::FILE* sink = std::tmpfile();
-    ASSERT_NE(sink, nullptr);
-    replyStream = sink;
-    searchThreads = 1;
     const int64_t before = signatureNodes();
     for (int threads : {3, 6}) {
-        searchThreads = threads;
         for (const SignatureSearch& s : SIGNATURE) {
             std::vector<int> cells;
             ASSERT_TRUE(parseMoves(s.moves, s.size, cells));
-            deterministicSearch(s.rule, s.size, s.seed, s.depth, cells);
+            deterministicSearch(s.rule, s.size, s.seed, s.depth, cells, threads);
         }
     }
-    searchThreads = 1;
     const int64_t after = signatureNodes();
-    replyStream = stdout;
-    std::fclose(sink);
-    resetSettings();
     EXPECT_EQ(before, 59922); // the recorded signature
     EXPECT_EQ(after, before);
 }

@@ -1,7 +1,5 @@
 #include "bench/engine/deterministicSearch.h"
 
-#include "protocol/reply.h"
-
 #include <gtest/gtest.h>
 
 // The summed node count of the benchmark's deterministic searches. A change
@@ -9,12 +7,6 @@
 constexpr int64_t RECORDED_SIGNATURE = 59922;
 
 TEST(Signature, MatchesTheRecordedNodeCount) {
-    std::FILE* sink = std::tmpfile();
-    ASSERT_NE(sink, nullptr);
-    replyStream = sink;
     const int64_t nodes = signatureNodes();
-    replyStream = stdout;
-    std::fclose(sink);
-    resetSettings();
     EXPECT_EQ(nodes, RECORDED_SIGNATURE);
 }

@@ -1,10 +1,9 @@
 #include "AI/threats/threatSearch.h"
 
 #include "AI/alphaBeta.h"
+#include "AI/searchControl.h"
 #include "AI/threats/threatDetection.h"
 #include "AI/threats/threatMemo.h"
-#include "protocol/settings.h"
-#include "protocol/watchdog.h"
 #include "tests/ruleSettings.h"
 
 #include "AI/rules/forbidden.h"
@@ -21,13 +20,15 @@ namespace {
 
 class ThreatSearch : public ::testing::Test {
   protected:
+    SearchControl control; // the test's own, read by the threat search through ctx
+
     void SetUp() override {
         setRule(rules, FREESTYLE);
-        searchState = SEARCH_RUNNING;
+        ctx.control = &control;
         ctx.search.searchStopped = false;
     }
     void TearDown() override {
-        searchState = SEARCH_RUNNING;
+        ctx.control = &NEVER_STOPPED;
         ctx.search.searchStopped = false;
     }
 
@@ -492,10 +493,10 @@ TEST_F(ThreatSearch, MatchesThePlainSearchOnRandomPositions) {
 
 TEST_F(ThreatSearch, StopsAtOnceWhenTheTimeIsOver) {
     setPosition(DOUBLE_FOUR);
-    searchState = WATCHDOG_DONE;
+    control.state = WATCHDOG_DONE;
     EXPECT_EQ(threatSearch(ctx, board, 1, 1, 8), undecided());
     EXPECT_TRUE(ctx.search.searchStopped);
-    searchState = SEARCH_RUNNING;
+    control.state = SEARCH_RUNNING;
     EXPECT_EQ(threatSearch(ctx, board, 1, 1, 8), undecided()); // still stopped
     ctx.search.searchStopped = false;
     EXPECT_EQ(threatSearch(ctx, board, 1, 1, 8), moveNumber(rules, 2, 2));

@@ -25,7 +25,7 @@ mkdir -p "$reports"
 export TSAN_OPTIONS="halt_on_error=1 exitcode=66 log_path=$reports/report"
 
 status=0
-"$build/tests/vorlix-tests" --gtest_filter='Watchdog.*:MoveRequest.*:CommandLoop.*:InputReaderTest.*:ThreadedDriver.*:SearchThreads.*:TranspositionTest.Concurrent*' \
+"$build/tests/vorlix-tests" --gtest_filter='SearchControlTest.*:MoveRequest.*:CommandLoop.*:InputReaderTest.*:ThreadedDriver.*:SearchThreads.*:TranspositionTest.Concurrent*' \
   || status=1
 "$build/tests/vorlix-protocol-tests" || status=1
 python3 tools/soak.py --games 20 --jobs 4 --seed 9 --tolerance 1000 --first-slack 3000 --quiet \

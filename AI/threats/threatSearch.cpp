@@ -5,7 +5,6 @@
 #include "AI/searchContext.h"
 #include "AI/threats/threatDetection.h"
 #include "AI/threats/threatMemo.h"
-#include "protocol/watchdog.h"
 
 namespace {
 
@@ -152,7 +151,7 @@ int searchNode(SearchContext& ctx, const Board& board, int a, int d) {
 } // namespace
 
 int threatSearch(SearchContext& ctx, const Board& board, int topLevel, int attacker, int depth) {
-    if (searchState.load(std::memory_order_relaxed) != SEARCH_RUNNING) {
+    if (!searchRunning(*ctx.control)) {
         ctx.search.searchStopped = true;
         return undecidedResult(ctx.rules);
     }

@@ -1,18 +1,24 @@
 // The deterministic search of the whole-engine benchmark and the fixed list
 // of searches whose summed node count is the engine's signature. Shared by
-// vorlix-bench and the signature test; no clock and no watchdog are involved.
+// vorlix-bench and the signature test; they build their own search request
+// and listener, and no clock and no watchdog are involved.
 #pragma once
 #include "AI/AIx.h"
 #include "AI/board.h"
 #include "AI/random.h"
 #include "AI/searchContext.h"
-#include "protocol/settings.h"
-#include "protocol/watchdog.h"
+#include "AI/searchControl.h"
+#include "AI/searchListener.h"
+#include "AI/searchRequest.h"
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <vector>
+
+// Moves are packed as x + MOVE_STRIDE * y, as the protocol packs them.
+constexpr int MOVE_STRIDE = 20;
+constexpr int MIN_BOARD_SIDE = 5;
+constexpr int MAX_BOARD_SIDE = 20;
 
 // The deterministic searches of the signature: several positions, each rule,
 // depths up to 4.
@@ -36,11 +42,6 @@ inline const SignatureSearch SIGNATURE[] = {
     {0, 9, 9, 4, "4,4 5,5 3,5 5,3"},
 };
 
-inline void setRule(int rule) {
-    exactFive = rule == 1;
-    renjuRule = rule == 2;
-}
-
 // Parses "x,y x,y ..." into packed cells; false on a malformed or repeated
 // move, or when no empty cell is left (the engine is not asked for a move then).
 inline bool parseMoves(const char* text, int size, std::vector<int>& cells) {
@@ -53,51 +54,55 @@ inline bool parseMoves(const char* text, int size, std::vector<int>& cells) {
         if (std::sscanf(p, "%d,%d%n", &x, &y, &used) != 2 || x < 0 || y < 0 || x >= size ||
             y >= size)
             return false;
-        const int cell = x + CELL_STRIDE * y;
+        const int cell = x + MOVE_STRIDE * y;
         for (int c : cells)
             if (c == cell) return false;
         cells.push_back(cell);
         p += used;
     }
     const int count = static_cast<int>(cells.size());
-    return count > 0 && count < size * size && count <= RECORD_CAPACITY;
+    return count > 0 && count < size * size;
 }
 
-// The game record for a position on a fresh engine state, whole-board window.
-inline void loadRecord(int rule, int size, const std::vector<int>& cells) {
-    resetSettings();
-    boardSize = size;
-    setRule(rule);
-    gameRecord.count = 0;
-    for (int c : cells) gameRecord.moves[gameRecord.count++] = c;
+// A search of the position on the whole board under a rule given as INFO
+// rule gives it (0 freestyle, 1 exact five, 2 Renju), without a time limit.
+inline SearchRequest positionRequest(int rule, int size, const std::vector<int>& cells,
+                                     int depth = MAX_DEPTH, int threads = 1) {
+    SearchRequest request;
+    request.rules = Rules{SearchWindow{0, 0, size}, rule == 1, rule == 2};
+    request.board = Board{};
+    for (size_t t = 0; t < cells.size(); ++t) {
+        const int x = cells[t] % MOVE_STRIDE, y = cells[t] / MOVE_STRIDE;
+        request.board.cells[boardIndex(x, y)] = t % 2 == 0 ? 1 : -1;
+    }
+    request.board.count = static_cast<int32_t>(cells.size());
+    request.timeBudget = 0;
+    request.softBudget = 0;
+    request.threads = threads;
+    request.maxDepth = depth;
+    return request;
 }
+
+// The benchmark's listener: keeps how the search ended and shows nothing.
+class ReportKeeper final : public SearchListener {
+  public:
+    SearchReport report{};
+    void onSearchEnd(const SearchReport& r) override { report = r; }
+};
 
 // The benchmark's own search context, made once.
 inline SearchContext benchContext;
 
-// One search as the move request runs it, but without clock or watchdog:
-// searchState stays SEARCH_RUNNING and softTimeUp stays off throughout.
-inline int deterministicSearch(int rule, int size, int seed, int depth,
-                               const std::vector<int>& cells) {
-    loadRecord(rule, size, cells);
-    SearchContext& ctx = benchContext;
-    ctx.rules = Rules{SearchWindow{0, 0, size}, exactFive, renjuRule};
-    Board& board = ctx.board;
-    std::memset(&board, 0, sizeof board);
-    clearSearchTables(ctx);
-    for (int t = 0; t < gameRecord.count; ++t) {
-        const int x = gameRecord.moves[t] % CELL_STRIDE, y = gameRecord.moves[t] / CELL_STRIDE;
-        board.cells[boardIndex(x, y)] = (t % 2 == 0) ? 1 : -1;
-    }
-    board.count = gameRecord.count;
-    searchState.store(SEARCH_RUNNING);
-    softTimeUp.store(false);
+// One search as the move request runs it, but under a control that never
+// stops it: no clock, no watchdog, no soft limit.
+inline SearchReport deterministicSearch(int rule, int size, int seed, int depth,
+                                        const std::vector<int>& cells, int threads = 1) {
+    const SearchRequest request = positionRequest(rule, size, cells, depth, threads);
+    ReportKeeper listener;
     setFixedSeed(static_cast<uint32_t>(seed));
-    lastNominalDepth = depth;
-    const int m = chooseMove(ctx);
-    lastNominalDepth = MAX_DEPTH;
+    chooseMove(benchContext, request, NEVER_STOPPED, listener);
     clearFixedSeed();
-    return m;
+    return listener.report;
 }
 
 // Summed nodeCount of the SIGNATURE searches; -1 if a move list is malformed.
@@ -106,8 +111,7 @@ inline int64_t signatureNodes() {
     for (const SignatureSearch& s : SIGNATURE) {
         std::vector<int> cells;
         if (!parseMoves(s.moves, s.size, cells)) return -1;
-        deterministicSearch(s.rule, s.size, s.seed, s.depth, cells);
-        total += lastSearchReport.nodes;
+        total += deterministicSearch(s.rule, s.size, s.seed, s.depth, cells).nodes;
     }
     return total;
 }

@@ -1,18 +1,14 @@
-// vorlix-bench: the whole-engine benchmark. Default mode runs the real move
-// request on a fixed suite of positions at a fixed budget each; `search` runs
-// one deterministic search; `signature` sums the nodes of a fixed list of them.
+// vorlix-bench: the whole-engine benchmark, on the search alone. Default
+// mode searches a fixed suite of positions under a time control of a fixed
+// budget each, as a move request does; `search` runs one deterministic search;
+// `signature` sums the nodes of a fixed list of them.
 #include "bench/engine/deterministicSearch.h"
 
 #include "AI/AIx.h"
-#include "AI/alphaBeta.h"
-#include "AI/candidates.h"
-#include "AI/patterns/evaluation.h"
-#include "AI/random.h"
+#include "AI/searchControl.h"
+#include "AI/searchListener.h"
+#include "AI/searchRequest.h"
 #include "AI/transposition.h"
-#include "protocol/moveRequest.h"
-#include "protocol/reply.h"
-#include "protocol/settings.h"
-#include "protocol/watchdog.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -53,15 +49,14 @@ const BenchPosition SUITE[] = {
     {"winByFours", 0, 15, "5,5 4,4 6,6 12,3 7,7 3,12 8,10 12,12 8,11 2,7 10,8 7,2 11,8 13,7"},
 };
 
-void printSearchLine(int m, int size) {
-    std::printf("move=%d,%d nodes=%d eval=%d depth=%d-%d\n", m % size, m / size,
-                lastSearchReport.nodes, lastSearchReport.evaluation, lastSearchReport.depthFrom,
-                lastSearchReport.depthTo);
+void printSearchLine(const SearchReport& r, int size) {
+    std::printf("move=%d,%d nodes=%d eval=%d depth=%d-%d\n", r.move % size, r.move / size, r.nodes,
+                r.evaluation, r.depthFrom, r.depthTo);
     std::fflush(stdout);
 }
 
 int runSearch(int argc, char** argv) {
-    int rule = 0, size = 15, seed = 1, depth = MAX_DEPTH;
+    int rule = 0, size = 15, seed = 1, depth = MAX_DEPTH, threads = 1;
     std::string moves;
     for (int k = 2; k < argc; ++k) {
         const std::string arg = argv[k];
@@ -80,7 +75,7 @@ int runSearch(int argc, char** argv) {
         else if (arg == "--depth")
             ok = value(depth);
         else if (arg == "--threads")
-            ok = value(searchThreads);
+            ok = value(threads);
         else
             moves += (moves.empty() ? "" : " ") + arg;
         if (!ok) {
@@ -89,28 +84,24 @@ int runSearch(int argc, char** argv) {
         }
     }
     std::vector<int> cells;
-    if (rule < 0 || rule > 2 || size < MIN_BOARD_SIZE || size > MAX_BOARD_SIZE || depth < 0 ||
+    if (rule < 0 || rule > 2 || size < MIN_BOARD_SIDE || size > MAX_BOARD_SIDE || depth < 0 ||
         !parseMoves(moves.c_str(), size, cells)) {
         std::fprintf(stderr, "usage: vorlix-bench search --rule R --size N --seed S --depth D "
                              "x,y x,y ...\n");
         return 2;
     }
+    threads = std::clamp(threads, 1, MAX_SEARCH_THREADS);
     const int64_t start = tickMs();
-    const int m = deterministicSearch(rule, size, seed, depth, cells);
+    const SearchReport r = deterministicSearch(rule, size, seed, depth, cells, threads);
     const int64_t ms = tickMs() - start;
-    printSearchLine(m, size);
+    printSearchLine(r, size);
     // On stderr, so that the line compared between builds stays the same.
-    std::fprintf(stderr, "threads=%d ms=%lld\n", searchThreads, static_cast<long long>(ms));
+    std::fprintf(stderr, "threads=%d ms=%lld\n", threads, static_cast<long long>(ms));
     return 0;
 }
 
 int runSignature() {
-    searchThreads = 1; // the signature is one thread's
-    std::FILE* sink = std::tmpfile();
-    if (sink) replyStream = sink;
-    const int64_t total = signatureNodes();
-    replyStream = stdout;
-    if (sink) std::fclose(sink);
+    const int64_t total = signatureNodes(); // one thread's
     if (total < 0) return 2;
     std::printf("signature %lld\n", static_cast<long long>(total));
     return 0;
@@ -129,30 +120,34 @@ const char* endName(SearchEnd end) {
     }
 }
 
-int runSuite() {
+// The suite's search control, kept as the engine keeps its own.
+SearchControl suiteControl;
+
+int runSuite(int threads) {
     // Fault the whole table in first, as it is after the first moves of a
     // game, so that the figures measure the search rather than the kernel.
     clearWholeTable();
-    std::FILE* sink = std::tmpfile();
-    if (sink) replyStream = sink;
-    searchThreads = std::clamp(searchThreads, 1, MAX_SEARCH_THREADS);
-    std::printf("threads: %d\n", searchThreads);
+    threads = std::clamp(threads, 1, MAX_SEARCH_THREADS);
+    std::printf("threads: %d\n", threads);
     std::printf("%-12s %-5s %-6s %10s %10s %8s %9s %s\n", "position", "rule", "move", "nodes",
                 "nodes/s", "depth", "eval", "ms");
     int64_t nodes15 = 0, ms15 = 0, nodesAll = 0, msAll = 0;
     for (const BenchPosition& p : SUITE) {
         std::vector<int> cells;
         if (!parseMoves(p.moves, p.size, cells)) return 2;
-        loadRecord(p.rule, p.size, cells);
-        // The move request takes 100 ms off the turn time.
-        timeoutTurn = SUITE_BUDGET_MS + 100;
+        SearchRequest request = positionRequest(p.rule, p.size, cells, MAX_DEPTH, threads);
+        request.timeBudget = SUITE_BUDGET_MS;
+        request.softBudget = SUITE_BUDGET_MS / 4;
+        ReportKeeper listener;
         const int64_t start = tickMs();
-        const int packed = requestMove();
+        startSearchControl(suiteControl, request.timeBudget, request.softBudget);
+        chooseMove(benchContext, request, suiteControl, listener);
+        waitSearchControl(suiteControl);
         const int64_t ms = tickMs() - start;
-        const SearchReport& r = lastSearchReport;
+        const SearchReport& r = listener.report;
         const int64_t speed = ms > 0 ? static_cast<int64_t>(r.nodes) * 1000 / ms : 0;
         char move[16], depth[16];
-        std::snprintf(move, sizeof move, "%d,%d", packed % CELL_STRIDE, packed / CELL_STRIDE);
+        std::snprintf(move, sizeof move, "%d,%d", r.move % p.size, r.move / p.size);
         if (r.end == SearchEnd::Reported)
             std::snprintf(depth, sizeof depth, "%d-%d", r.depthFrom, r.depthTo);
         else
@@ -165,8 +160,6 @@ int runSuite() {
         msAll += ms;
         if (p.size == 15) nodes15 += r.nodes, ms15 += ms;
     }
-    replyStream = stdout;
-    if (sink) std::fclose(sink);
     std::printf("total nodes/s: %lld (15x15 positions: %lld)\n",
                 static_cast<long long>(msAll > 0 ? nodesAll * 1000 / msAll : 0),
                 static_cast<long long>(ms15 > 0 ? nodes15 * 1000 / ms15 : 0));
@@ -177,15 +170,12 @@ int runSuite() {
 
 int main(int argc, char** argv) {
     if (argc >= 2 && std::strcmp(argv[1], "search") == 0) return runSearch(argc, argv);
-    if (argc == 3 && std::strcmp(argv[1], "--threads") == 0) {
-        searchThreads = std::atoi(argv[2]);
-        return runSuite();
-    }
+    if (argc == 3 && std::strcmp(argv[1], "--threads") == 0) return runSuite(std::atoi(argv[2]));
     if (argc >= 2 && std::strcmp(argv[1], "signature") == 0) return runSignature();
     if (argc >= 2) {
         std::fprintf(stderr, "usage: vorlix-bench [--threads N | search [--threads N] ... | "
                              "signature]\n");
         return 2;
     }
-    return runSuite();
+    return runSuite(1);
 }

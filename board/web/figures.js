@@ -20,9 +20,17 @@ export function formatValue(key, value) {
   return value;
 }
 
-// Vorlix's evaluations past its win bounds read as words; other engines' as they come.
-export function formatEval(value, vorlix) {
-  if (value === null || value === undefined || value === '') return '–';
+// Vorlix's evaluations past its win bounds read as words; other engines' as they come. A
+// forced result (mate: moves to a win, negative to a loss) reads as words too, and a win rate
+// (0 to 1) follows as a percentage.
+export function formatEval(value, vorlix, mate, winRate) {
+  const rate = Number.isFinite(winRate) ? ` (${(winRate * 100).toFixed(1)} %)` : '';
+  if (Number.isFinite(mate)) return (mate >= 0 ? `win in ${mate}` : `loss in ${-mate}`) + rate;
+  if (value === null || value === undefined || value === '') return rate ? rate.trim() : '–';
+  return evalNumber(value, vorlix) + rate;
+}
+
+function evalNumber(value, vorlix) {
   const number = Number(value);
   if (!Number.isFinite(number)) return String(value);
   if (vorlix && number >= VORLIX_WIN) return 'win';

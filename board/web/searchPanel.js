@@ -63,8 +63,10 @@ export function createSearchPanel(box, { onPvShown }) {
     }
     if (search.depth === null || search.depth === undefined) return;
     const last = iterations[iterations.length - 1];
-    if (last && last.depth === search.depth && last.nodes === search.nodes && last.eval === search.eval) return;
-    iterations.push({ depth: search.depth, eval: search.eval, nodes: search.nodes, speed: search.speed, pv: search.pv });
+    if (last && last.depth === search.depth && last.nodes === search.nodes && last.eval === search.eval &&
+      last.mate === search.mate) return;
+    iterations.push({ depth: search.depth, eval: search.eval, mate: search.mate, nodes: search.nodes,
+      speed: search.speed, pv: search.pv });
     if (iterations.length > ITERATIONS_SHOWN) iterations.shift();
   }
 
@@ -72,7 +74,7 @@ export function createSearchPanel(box, { onPvShown }) {
     rows.textContent = '';
     for (const it of [...iterations].reverse()) {
       const row = rows.insertRow();
-      for (const text of [it.depth ?? '–', formatEval(it.eval, vorlix), count('nodes', it.nodes),
+      for (const text of [it.depth ?? '–', formatEval(it.eval, vorlix, it.mate), count('nodes', it.nodes),
         count('speed', it.speed), pvText(it.pv)]) {
         row.insertCell().textContent = String(text);
       }
@@ -103,7 +105,7 @@ export function createSearchPanel(box, { onPvShown }) {
       box.dataset.kind = view.kind;
       box.dataset.running = search.running ? 'yes' : 'no';
       values.depth.textContent = search.depth ?? '–';
-      values.eval.textContent = formatEval(search.eval, vorlix);
+      values.eval.textContent = formatEval(search.eval, vorlix, search.mate, search.winRate);
       values.nodes.textContent = count('nodes', search.nodes);
       values.speed.textContent = count('speed', search.speed);
       // How it ended when that was not by its answer (ended after a stop it ignored, exited).

@@ -51,7 +51,7 @@ export function searchMarks(shown, withPv) {
   const { search } = shown;
   const done = !search.running;
   const label = shown.kind === 'hint' && done && search.best
-    ? `${formatEval(search.eval, isVorlix(shown.engine))}${search.depth != null ? ` d${search.depth}` : ''}`
+    ? `${formatEval(search.eval, isVorlix(shown.engine), search.mate)}${search.depth != null ? ` d${search.depth}` : ''}`
     : '';
   return {
     colour: shown.colour,

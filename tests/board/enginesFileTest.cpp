@@ -74,7 +74,9 @@ TEST_F(EnginesFileTest, EnginesTheBoardCannotOfferAreRefused) {
          {},
          "engine 1 (\"a\"): the workingDirectory \"" + other + "\" is not a folder"},
         {R"([{"name": "a", "command": "x"}])", {"--engine-analysis=b"}, "--engine-analysis b: no"},
-        {R"([{"name": "a", "command": "x", "threads": 2,}])", {}, "engines.json:1:45: the file is not JSON"},
+        {R"([{"name": "a", "command": "x", "threads": 2,}])",
+         {},
+         "engines.json:1:45: the file is not JSON"},
         {R"([{"name": "a", "command": "x"}])", {"--engines=" + file}, "--engines is given twice"},
     };
     for (const Case& c : cases) {
@@ -122,12 +124,24 @@ TEST_F(EnginesFileTest, TheBoardRunsAFilesEngineWithItsSettings) {
     EXPECT_EQ(board.post("/api/games/" + id + "/moves", R"({"x":7,"y":7})").first, 200);
     EventListener events(board.port(), id);
     ASSERT_TRUE(events.waitForState(movesAtLeast(2)));
-    std::vector<std::string> infos;
-    std::ifstream log(folder / "other" / "input.log");
-    for (std::string line; std::getline(log, line);)
-        if (line.starts_with("INFO ")) infos.push_back(line);
-    EXPECT_EQ(infos, (std::vector<std::string>{"INFO timeout_turn 5000", "INFO timeout_match 0",
-                                               "INFO max_memory 1048576", "INFO rule 0",
-                                               "INFO thread_num 2", "INFO show_detail 3",
-                                               "INFO caution_factor 3", "INFO style sharp"}));
+    // A hint from it runs in the same folder, with the same settings.
+    EXPECT_EQ(board.post("/api/games/" + id + "/hint", R"({"engine":"other","ms":200})").first,
+              202);
+    ASSERT_TRUE(events.waitForState(
+        [](const json& g) { return g["hint"].is_object() && !g["hint"]["running"].get<bool>(); }));
+    const auto infos = [&] {
+        std::vector<std::string> lines;
+        std::ifstream log(folder / "other" / "input.log");
+        for (std::string line; std::getline(log, line);)
+            if (line.starts_with("INFO ")) lines.push_back(line);
+        return lines;
+    };
+    const std::vector<std::string> settings = {"INFO max_memory 1048576", "INFO rule 0",
+                                               "INFO thread_num 2",       "INFO show_detail 3",
+                                               "INFO caution_factor 3",   "INFO style sharp"};
+    std::vector<std::string> expected = {"INFO timeout_turn 5000", "INFO timeout_match 0"};
+    expected.insert(expected.end(), settings.begin(), settings.end());
+    expected.insert(expected.end(), {"INFO timeout_turn 200", "INFO timeout_match 0"});
+    expected.insert(expected.end(), settings.begin(), settings.end());
+    EXPECT_EQ(infos(), expected);
 }

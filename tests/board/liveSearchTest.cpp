@@ -7,7 +7,8 @@ using namespace board;
 namespace {
 
 LiveChange feed(LiveSearch& live, const std::string& line) {
-    return applyLine(live, line, lineInfo(line));
+    static LineReader reader; // an INFO block is read across lines
+    return applyLine(live, reader.read(line));
 }
 
 } // namespace
@@ -72,4 +73,37 @@ TEST(LiveSearch, CellsOffTheBoardAreLeftOut) {
     EXPECT_TRUE(live.lost.empty());
     EXPECT_EQ(live.figures.eval, 12);
     EXPECT_EQ(live.figures.pv, (std::vector<Move>{{0, 0}, {1, 1}}));
+}
+
+// The analysis GUIs' lines feed the same state; a line beyond the best goes to its rank only.
+TEST(LiveSearch, AnalysisDialectLines) {
+    LiveSearch live;
+    live.size = 15;
+    for (const char* line :
+         {"INFO PV 0", "INFO DEPTH 22", "INFO SELDEPTH 27", "INFO TOTALNODES 1409083",
+          "INFO EVAL 828", "INFO WINRATE 0.964838", "INFO BESTLINE 10,10 11,11 15,9 9,7"})
+        EXPECT_EQ(feed(live, line), LiveChange::none) << line;
+    EXPECT_EQ(feed(live, "INFO PV DONE"), LiveChange::iteration);
+    EXPECT_EQ(live.best, (Move{10, 10}));
+    EXPECT_EQ(live.figures.depth, "22-27");
+    EXPECT_EQ(live.figures.nodes, 1409083);
+    EXPECT_EQ(live.figures.winRate, 0.964838);
+    EXPECT_EQ(live.figures.pv, (std::vector<Move>{{10, 10}, {11, 11}})); // cut at the edge
+    EXPECT_EQ(feed(live, "MESSAGE (2) 680 | 22-30 | J8 G8 G10"), LiveChange::iteration);
+    EXPECT_EQ(live.figures.eval, 828);
+    EXPECT_EQ(live.best, (Move{10, 10}));
+    ASSERT_EQ(live.ranked.size(), 2u);
+    EXPECT_EQ(live.ranked[1].eval, 680);
+    EXPECT_EQ(live.iterations.size(), 1u);
+    EXPECT_EQ(feed(live, "MESSAGE Depth 23-31 | Eval +M9 | Time 819ms | J7 G8"),
+              LiveChange::iteration);
+    EXPECT_FALSE(live.figures.eval);
+    EXPECT_EQ(live.figures.mate, 9);
+    EXPECT_EQ(live.best, (Move{9, 6}));
+    EXPECT_EQ(feed(live, "MESSAGE Speed 1426K | Depth 23-31 | Eval 828 | Node 1573K | Time 1103ms"),
+              LiveChange::iteration);
+    EXPECT_EQ(live.figures.eval, 828);
+    EXPECT_FALSE(live.figures.mate);
+    EXPECT_EQ(live.figures.speed, 1426000);
+    EXPECT_EQ(live.figures.pv, (std::vector<Move>{{9, 6}, {6, 7}}));
 }

@@ -11,14 +11,23 @@
 //   --exit=N             exit(0) at the N-th request
 //   --spam=K             write K MESSAGE lines before each answer
 //   --report             write a statistics line before each answer
+//   --dialect            write before each answer the analysis GUIs' lines: OptiTime, an INFO
+//                        block (PV 0 ... PV DONE) with the answer as its best line, a second
+//                        line's MESSAGE (2), a Depth | Eval line, REALTIME BEST, and Speed | Node
 //   --stamp              write "MESSAGE got=NS" when asked and "MESSAGE sent=NS" just before
 //                        the answer (CLOCK_MONOTONIC nanoseconds)
 //   --long=N             write a MESSAGE line of N characters before each answer
 //   --fork               start a child that sleeps with the same output, and say its pid
 //                        ("MESSAGE child=PID")
 //   --refuse-start       answer START with ERROR
+//   --crash-start        abort() when START comes
+//   --silent-start       never answer START (nor anything after it)
 //   --ignore-end         keep running after END and after its input ends
 //   --log=FILE           append every line it receives to FILE
+//   --prefer=X,Y/...     answer the first of these cells that is empty, whenever one is
+//   --takeback=take|keep answer TAKEBACK with OK and take the cell back, or keep it
+//   --crash-on=WORD      abort() when the command WORD comes
+//   --keep-cr            keep the CR of a CR LF line end as part of the line
 //   --think[=MS]         think before each answer for MS (default: its INFO timeout_turn),
 //                        writing per iteration (every --step=MS, default 50) the realtime
 //                        lines (POS, DONE, LOST once, BEST, REFRESH), an INFO DEPTH line and
@@ -41,7 +50,7 @@
 namespace {
 
 struct Script {
-    std::vector<std::pair<int, int>> moves;
+    std::vector<std::pair<int, int>> moves, prefer;
     bool stride = false;
     int delayMs = 0;
     int junkAt = 0, occupiedAt = 0, offboardAt = 0, crashAt = 0, exitAt = 0;
@@ -52,7 +61,8 @@ struct Script {
     bool ignoreStop = false;
     bool fork = false;
     bool report = false, stamp = false, refuseStart = false, ignoreEnd = false;
-    std::string log;
+    bool crashStart = false, silentStart = false, dialect = false, keepCr = false;
+    std::string log, takeback, crashOn;
 };
 
 long long monotonicNs() {
@@ -73,11 +83,34 @@ const std::pair<const char*, int Script::*> NUMBER_OPTIONS[] = {
     {"--think", &Script::thinkMs},       {"--step", &Script::stepMs},
 };
 const std::pair<const char*, bool Script::*> FLAG_OPTIONS[] = {
-    {"--stride", &Script::stride},        {"--report", &Script::report},
-    {"--stamp", &Script::stamp},          {"--refuse-start", &Script::refuseStart},
-    {"--ignore-end", &Script::ignoreEnd}, {"--fork", &Script::fork},
-    {"--think", &Script::think},          {"--ignore-stop", &Script::ignoreStop},
+    {"--stride", &Script::stride},
+    {"--report", &Script::report},
+    {"--stamp", &Script::stamp},
+    {"--refuse-start", &Script::refuseStart},
+    {"--ignore-end", &Script::ignoreEnd},
+    {"--fork", &Script::fork},
+    {"--think", &Script::think},
+    {"--ignore-stop", &Script::ignoreStop},
+    {"--crash-start", &Script::crashStart},
+    {"--silent-start", &Script::silentStart},
+    {"--dialect", &Script::dialect},
+    {"--keep-cr", &Script::keepCr},
 };
+
+std::vector<std::pair<int, int>> parseCells(const std::string& value) {
+    std::vector<std::pair<int, int>> cells;
+    std::size_t start = 0;
+    while (start < value.size()) {
+        std::size_t end = value.find('/', start);
+        if (end == std::string::npos) end = value.size();
+        const std::string cell = value.substr(start, end - start);
+        const std::size_t comma = cell.find(',');
+        cells.emplace_back(std::atoi(cell.substr(0, comma).c_str()),
+                           std::atoi(cell.substr(comma + 1).c_str()));
+        start = end + 1;
+    }
+    return cells;
+}
 
 Script parseArguments(int argc, char** argv) {
     Script s;
@@ -88,18 +121,15 @@ Script parseArguments(int argc, char** argv) {
         const std::string value = eq == std::string::npos ? "" : arg.substr(eq + 1);
         const int number = value.empty() ? 0 : std::atoi(value.c_str());
         if (key == "--moves") {
-            std::size_t start = 0;
-            while (start < value.size()) {
-                std::size_t end = value.find('/', start);
-                if (end == std::string::npos) end = value.size();
-                const std::string cell = value.substr(start, end - start);
-                const std::size_t comma = cell.find(',');
-                s.moves.emplace_back(std::atoi(cell.substr(0, comma).c_str()),
-                                     std::atoi(cell.substr(comma + 1).c_str()));
-                start = end + 1;
-            }
+            s.moves = parseCells(value);
+        } else if (key == "--prefer") {
+            s.prefer = parseCells(value);
         } else if (key == "--log") {
             s.log = value;
+        } else if (key == "--takeback") {
+            s.takeback = value;
+        } else if (key == "--crash-on") {
+            s.crashOn = value;
         }
         for (const auto& [name, field] : NUMBER_OPTIONS)
             if (key == name) s.*field = number;
@@ -118,13 +148,14 @@ long long monotonicMs() {
 class Input {
   public:
     enum Got { line, timeout, end };
+    explicit Input(bool keepCr) : keepCr_(keepCr) {}
     Got next(std::string& out, int timeoutMs) {
         for (;;) {
             const std::size_t lf = pending_.find('\n');
             if (lf != std::string::npos) {
                 out = pending_.substr(0, lf);
                 pending_.erase(0, lf + 1);
-                if (!out.empty() && out.back() == '\r') out.pop_back();
+                if (!keepCr_ && !out.empty() && out.back() == '\r') out.pop_back();
                 return line;
             }
             if (closed_) return end;
@@ -143,11 +174,12 @@ class Input {
   private:
     std::string pending_;
     bool closed_ = false;
+    bool keepCr_ = false;
 };
 
 class StandIn {
   public:
-    explicit StandIn(Script script) : s_(std::move(script)) {}
+    explicit StandIn(Script script) : s_(std::move(script)), input_(s_.keepCr) {}
 
     void run() {
         std::string line;
@@ -172,7 +204,11 @@ class StandIn {
     bool command(const std::string& line) {
         const std::string word = line.substr(0, line.find(' '));
         const std::string rest = line.size() > word.size() ? line.substr(word.size() + 1) : "";
+        if (!s_.crashOn.empty() && word == s_.crashOn) std::abort();
         if (word == "START") {
+            if (s_.crashStart) std::abort();
+            if (s_.silentStart)
+                for (;;) pause();
             if (s_.refuseStart) return say("ERROR unsupported size"), true;
             size_ = std::atoi(rest.c_str());
             cells_.assign(static_cast<std::size_t>(size_ * size_), 0);
@@ -187,6 +223,9 @@ class StandIn {
             inBoard_ = true;
         } else if (word == "RESTART") {
             cells_.assign(cells_.size(), 0);
+            say("OK");
+        } else if (word == "TAKEBACK" && !s_.takeback.empty()) {
+            if (s_.takeback == "take") take(rest);
             say("OK");
         } else if (word == "INFO") {
             if (rest.starts_with("timeout_turn ")) turnMs_ = std::atoi(rest.c_str() + 13);
@@ -254,6 +293,24 @@ class StandIn {
         }
     }
 
+    // The analysis GUIs' lines of a made-up search whose best line begins with m.
+    void sayDialect(std::pair<int, int> m) {
+        const std::string upperPv =
+            std::string(1, static_cast<char>('A' + m.first)) + std::to_string(m.second + 1);
+        say("MESSAGE OptiTime 1477ms | MaxTime 1970ms");
+        for (const char* line :
+             {"INFO PV 0", "INFO NUMPV 1", "INFO DEPTH 22", "INFO SELDEPTH 27", "INFO NODES 388651",
+              "INFO TOTALNODES 1409083", "INFO TOTALTIME 977", "INFO SPEED 1442254",
+              "INFO EVAL 828", "INFO WINRATE 0.964838"})
+            say(line);
+        say("INFO BESTLINE " + cellText(m));
+        say("INFO PV DONE");
+        say("MESSAGE (2) 680 | 22-30 | J8 G8 G10");
+        say("MESSAGE Depth 21-43 | Eval 552 | Time 819ms | " + upperPv);
+        say("MESSAGE REALTIME BEST " + cellText(m));
+        say("MESSAGE Speed 1426K | Depth 22-27 | Eval 828 | Node 1573K | Time 1103ms");
+    }
+
     void boardLine(const std::string& line) {
         if (line.starts_with("DONE")) {
             inBoard_ = false;
@@ -274,7 +331,20 @@ class StandIn {
         }
     }
 
+    void take(const std::string& cell) {
+        const std::size_t comma = cell.find(',');
+        if (comma == std::string::npos) return;
+        const int x = std::atoi(cell.substr(0, comma).c_str());
+        const int y = std::atoi(cell.substr(comma + 1).c_str());
+        if (x >= 0 && y >= 0 && x < size_ && y < size_)
+            cells_[static_cast<std::size_t>(y * size_ + x)] = 0;
+    }
+
     std::pair<int, int> choose() {
+        for (const auto& m : s_.prefer)
+            if (m.first >= 0 && m.second >= 0 && m.first < size_ && m.second < size_ &&
+                !cells_[static_cast<std::size_t>(m.second * size_ + m.first)])
+                return m;
         while (next_ < s_.moves.size()) {
             const auto m = s_.moves[next_++];
             if (!cells_[static_cast<std::size_t>(m.second * size_ + m.first)]) return m;
@@ -300,6 +370,7 @@ class StandIn {
             say("MESSAGE Nodes=1200, Time=3ms, speed=400000, depth=4-6, Evaluation=" +
                 std::to_string(10 * requests_));
         std::pair<int, int> m = choose();
+        if (s_.dialect) sayDialect(m);
         if (requests_ == s_.junkAt) return say("I think so");
         if (requests_ == s_.occupiedAt) m = last_;
         if (requests_ == s_.offboardAt) m = {size_, 0};

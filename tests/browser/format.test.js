@@ -24,3 +24,17 @@ test('an evaluation reads as win or loss only past Vorlix\'s bounds, and only fo
     assert.equal(formatEval(value, vorlix), shown, `${value} from ${vorlix ? 'Vorlix' : 'another engine'}`);
   }
 });
+
+test('a forced result reads as a win or a loss in so many moves, and a win rate as a percentage', () => {
+  const cases = [
+    // value, mate, win rate, shown
+    [null, 9, undefined, 'win in 9'],
+    [null, -2, undefined, 'loss in 2'],
+    [828, null, 0.964838, '+828 (96.5 %)'],
+    [null, 0, 1, 'win in 0 (100.0 %)'],
+    [null, null, 0.5, '(50.0 %)'],
+  ];
+  for (const [value, mate, winRate, shown] of cases) {
+    assert.equal(formatEval(value, false, mate, winRate), shown, `${value} ${mate} ${winRate}`);
+  }
+});

@@ -101,16 +101,6 @@ TEST(EngineConfig, AFileThatIsMissingOrAFolderIsRefused) {
     EXPECT_EQ(error, "/tmp: the file cannot be read");
 }
 
-TEST(EngineConfig, TheStartCommandRunsInTheWorkingDirectory) {
-    EngineEntry e;
-    e.command = "./pbrain-x --level 3";
-    EXPECT_EQ(startCommand(e), "./pbrain-x --level 3");
-    e.workingDirectory = "/opt/it's here";
-    EXPECT_EQ(
-        startCommand(e),
-        "/bin/sh -c 'cd '\\''/opt/it'\\''\\'\\'''\\''s here'\\'' && exec ./pbrain-x --level 3'");
-}
-
 TEST(EngineConfig, ShellQuoting) {
     EXPECT_EQ(shellQuoted("/a b/c"), "'/a b/c'");
     EXPECT_EQ(shellQuoted("it's"), "'it'\\''s'");

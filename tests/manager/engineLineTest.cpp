@@ -127,3 +127,148 @@ TEST(EngineLine, ReportFromStatistics) {
     EXPECT_FALSE(partial->nodes);
     EXPECT_FALSE(reportFromInfo(lineInfo("MESSAGE Expected time=400ms")));
 }
+
+TEST(EngineLine, Figures) {
+    const std::pair<const char*, std::optional<long long>> cases[] = {
+        {"506ms", 506},      {"+35", 35},        {"-35", -35},
+        {"1426K", 1426000},  {"1573k", 1573000}, {"2M", 2000000},
+        {"12 ms", 12},       {"7Mx", 7},         {"9223372036854775807K", std::nullopt},
+        {"K", std::nullopt}, {"", std::nullopt},
+    };
+    for (const auto& [text, value] : cases) EXPECT_EQ(parseFigure(text), value) << text;
+}
+
+// The lines of one engine read in order, as its process reads them: what each one says.
+TEST(EngineLine, ReaderOfEveryDialect) {
+    struct Case {
+        const char* line;
+        LineKind kind;
+        bool report = false, realtime = false;
+        std::optional<Move> move = std::nullopt;
+    };
+    const Case cases[] = {
+        {"OK", LineKind::ok},
+        {"7,8", LineKind::other, false, false, Move{7, 8}},
+        {"I think so", LineKind::other},
+        {"MESSAGE REALTIME BEST 10,10", LineKind::message, false, true},
+        {"MESSAGE REALTIME REFRESH", LineKind::message, false, true},
+        {"MESSAGE Nodes=500, depth=9-15, Evaluation=-6500", LineKind::message, true},
+        {"MESSAGE OptiTime 1477ms | MaxTime 1970ms", LineKind::message},
+        {"MESSAGE Depth 21-43 | Eval 552 | Time 819ms | J7 G8 G6 H7", LineKind::message, true},
+        {"INFO PV 0", LineKind::notice},
+        {"INFO NUMPV 1", LineKind::notice},
+        {"INFO DEPTH 22", LineKind::notice},
+        {"INFO PV DONE", LineKind::notice, true},
+        {"INFO 7,7", LineKind::notice}, // never an answer
+        {"ERROR unsupported size", LineKind::error},
+        {"MESSAGE hello", LineKind::message},
+    };
+    LineReader reader;
+    for (const Case& c : cases) {
+        const LineValue v = reader.read(c.line);
+        EXPECT_EQ(v.kind, c.kind) << c.line;
+        EXPECT_EQ(v.report.has_value(), c.report) << c.line;
+        EXPECT_EQ(v.realtime.has_value(), c.realtime) << c.line;
+        EXPECT_EQ(v.move, c.move) << c.line;
+    }
+    EXPECT_EQ(reader.read("MESSAGE OptiTime 1477ms | MaxTime 1970ms").info,
+              (LineInfo{{"optitime", "1477ms"}, {"maxtime", "1970ms"}}));
+}
+
+// The analysis GUIs' lines, verbatim from a real run, and the report each gives.
+TEST(EngineLine, AnalysisDialectReports) {
+    struct Case {
+        std::vector<const char*> lines; // the report comes with the last
+        Report expected;
+    };
+    const auto report = [](int rank, std::optional<long long> eval, std::optional<int> mate,
+                           std::string depth, std::optional<long long> nodes,
+                           std::optional<long long> speed, std::optional<long long> timeMs,
+                           std::optional<double> winRate, std::vector<Move> pv) {
+        Report r;
+        r.rank = rank;
+        r.eval = eval;
+        r.mate = mate;
+        r.depth = std::move(depth);
+        r.nodes = nodes;
+        r.speed = speed;
+        r.timeMs = timeMs;
+        r.winRate = winRate;
+        r.pv = std::move(pv);
+        if (rank == 0 && !r.pv.empty()) r.best = r.pv.front();
+        return r;
+    };
+    const std::vector<const char*> block = {"INFO PV 0",
+                                            "INFO NUMPV 1",
+                                            "INFO DEPTH 22",
+                                            "INFO SELDEPTH 27",
+                                            "INFO NODES 388651",
+                                            "INFO TOTALNODES 1409083",
+                                            "INFO TOTALTIME 977",
+                                            "INFO SPEED 1442254",
+                                            "INFO EVAL 828",
+                                            "INFO WINRATE 0.964838",
+                                            "INFO BESTLINE 10,10 11,11 7,9 9,7",
+                                            "INFO PV DONE"};
+    const Case cases[] = {
+        {block, report(0, 828, std::nullopt, "22-27", 1409083, 1442254, 977, 0.964838,
+                       {{10, 10}, {11, 11}, {7, 9}, {9, 7}})},
+        {{"INFO PV 2", "INFO DEPTH 18", "INFO EVAL -M2", "INFO BESTLINE 3,4", "INFO PV DONE"},
+         report(2, std::nullopt, -2, "18", std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                {{3, 4}})},
+        {{"MESSAGE Depth 21-43 | Eval 552 | Time 819ms | J7 G8 G6 H7"},
+         report(0, 552, std::nullopt, "21-43", std::nullopt, std::nullopt, 819, std::nullopt,
+                {{9, 6}, {6, 7}, {6, 5}, {7, 6}})},
+        {{"MESSAGE (2) 680 | 22-30 | J8 G8 G10"},
+         report(1, 680, std::nullopt, "22-30", std::nullopt, std::nullopt, std::nullopt,
+                std::nullopt, {{9, 7}, {6, 7}, {6, 9}})},
+        {{"MESSAGE Speed 1426K | Depth 22-27 | Eval 828 | Node 1573K | Time 1103ms"},
+         report(0, 828, std::nullopt, "22-27", 1573000, 1426000, 1103, std::nullopt, {})},
+        {{"MESSAGE Depth 30-41 | Eval +M9 | Time 2210ms | H8 J10"},
+         report(0, std::nullopt, 9, "30-41", std::nullopt, std::nullopt, 2210, std::nullopt,
+                {{7, 7}, {9, 9}})},
+    };
+    for (const Case& c : cases) {
+        LineReader reader;
+        std::optional<Report> got;
+        for (const char* line : c.lines) {
+            ASSERT_FALSE(got) << line; // only the last line gives it
+            got = reader.read(line).report;
+        }
+        ASSERT_TRUE(got) << c.lines.back();
+        const Report& e = c.expected;
+        EXPECT_EQ(got->rank, e.rank) << c.lines.back();
+        EXPECT_EQ(got->eval, e.eval) << c.lines.back();
+        EXPECT_EQ(got->mate, e.mate) << c.lines.back();
+        EXPECT_EQ(got->depth, e.depth) << c.lines.back();
+        EXPECT_EQ(got->nodes, e.nodes) << c.lines.back();
+        EXPECT_EQ(got->speed, e.speed) << c.lines.back();
+        EXPECT_EQ(got->timeMs, e.timeMs) << c.lines.back();
+        EXPECT_EQ(got->winRate, e.winRate) << c.lines.back();
+        EXPECT_EQ(got->pv, e.pv) << c.lines.back();
+        EXPECT_EQ(got->best, e.best) << c.lines.back();
+    }
+}
+
+// Vorlix's own lines read as they always were: key=value pairs, Best and PV.
+TEST(EngineLine, VorlixLinesThroughTheReader) {
+    LineReader reader;
+    const LineValue v = reader.read("MESSAGE Depth=8-14, Evaluation=35, Nodes=123456, Time=210ms, "
+                                    "Speed=587000, Best=7,8, PV=h8 i9 j10");
+    ASSERT_TRUE(v.report);
+    EXPECT_EQ(v.info, lineInfo("MESSAGE Depth=8-14, Evaluation=35, Nodes=123456, Time=210ms, "
+                               "Speed=587000, Best=7,8, PV=h8 i9 j10"));
+    EXPECT_EQ(v.report->best, (Move{7, 8}));
+    EXPECT_EQ(v.report->speed, 587000);
+    EXPECT_EQ(v.report->rank, 0);
+    // A PV without Best gives no best move in Vorlix's form.
+    EXPECT_FALSE(reader.read("MESSAGE depth=3, PV=h8 i9").report->best);
+    // An INFO block broken off by a new one starts again; a lone PV DONE says nothing.
+    for (const char* line : {"INFO PV 0", "INFO DEPTH 9", "INFO PV 1", "INFO EVAL 5"})
+        EXPECT_FALSE(reader.read(line).report) << line;
+    const auto second = reader.read("INFO PV DONE").report;
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->rank, 1);
+    EXPECT_TRUE(second->depth.empty());
+    EXPECT_FALSE(reader.read("INFO PV DONE").report);
+}
