@@ -19,7 +19,8 @@ export function gameEngine(game, engines) {
   return playing ?? engines[0] ?? '';
 }
 
-export function createStudyControls(box, { engines, cores, onHint, onAnalyse, onStop }) {
+// threadsOf(name): the engine's own threads (from the board's engines file), or null.
+export function createStudyControls(box, { engines, cores, threadsOf = () => null, onHint, onAnalyse, onStop }) {
   const hintEngine = box.querySelector('#hint-engine');
   const hintSeconds = box.querySelector('#hint-seconds');
   const hintThreads = box.querySelector('#hint-threads');
@@ -35,6 +36,13 @@ export function createStudyControls(box, { engines, cores, onHint, onAnalyse, on
   for (const [ms, label] of ANALYSIS_TIMES) analysisTime.append(new Option(label, String(ms)));
   analysisTime.value = String(DEFAULT_ANALYSIS_MS);
   for (const field of [hintThreads, analysisThreads]) field.max = String(cores);
+  // Choosing an engine with threads of its own puts them in the threads field beside it.
+  const takeOwnThreads = (select, field) => {
+    const own = threadsOf(select.value);
+    if (Number.isInteger(own)) field.value = String(Math.min(own, cores));
+  };
+  hintEngine.addEventListener('change', () => takeOwnThreads(hintEngine, hintThreads));
+  analysisEngine.addEventListener('change', () => takeOwnThreads(analysisEngine, analysisThreads));
   let gameId = null;
   let shown = null; // the last state given to update
   const busy = new Set(); // buttons whose request is on its way
@@ -98,6 +106,8 @@ export function createStudyControls(box, { engines, cores, onHint, onAnalyse, on
         const engine = gameEngine(game, engines);
         hintEngine.value = engine;
         analysisEngine.value = engine;
+        takeOwnThreads(hintEngine, hintThreads);
+        takeOwnThreads(analysisEngine, analysisThreads);
         hintSeconds.value = String(game.turnMs / 1000);
         errorLine.textContent = '';
       }

@@ -62,6 +62,9 @@ TEST(Options, BadOptionsAreRefusedWithASentence) {
         {"--turn-tolerance", "-5"},
         {"--what"},
         {"--open=yes"},
+        {"--engines"},
+        {"--engines="},
+        {"--engine-analysis", "a b"},
     };
     for (const auto& args : cases) {
         std::string error;
