@@ -1,5 +1,7 @@
 #include "match/options.h"
 
+#include "manager/engineConfig.h"
+
 #include <charconv>
 #include <cmath>
 #include <map>
@@ -59,6 +61,7 @@ void timeControl(EngineSpec& e, const std::string& text) {
 }
 
 void engineKey(EngineSpec& e, const std::string& key, const std::string& value) {
+    if (key == "conf") return; // the engines file's entry, applied before every other word
     if (key == "cmd")
         e.command = value;
     else if (key == "name")
@@ -83,11 +86,41 @@ void engineKey(EngineSpec& e, const std::string& key, const std::string& value) 
         e.options.emplace_back(key.substr(7), value);
     } else
         throw Bad{"-engine has no key \"" + key +
-                  "\" (cmd, name, dir, tc, thread, maxmemory, "
+                  "\" (conf, cmd, name, dir, tc, thread, maxmemory, "
                   "depth, nodes, tolerance, option.KEY)"};
 }
 
+// An engines file's entry as the words of an -engine: its command, folder, threads, memory
+// and INFO lines.
+void applyEntry(EngineSpec& e, const manager::EngineEntry& entry) {
+    e.name = entry.name;
+    e.command = entry.command;
+    e.dir = entry.workingDirectory;
+    e.threads = entry.threads;
+    e.maxMemory = entry.memory;
+    e.options = entry.info;
+}
+
 using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+// The value of conf=NAME among an engine's words, "" without one.
+std::string confName(const Pairs& own) {
+    std::string name;
+    for (const auto& [key, v] : own)
+        if (key == "conf") name = v;
+    return name;
+}
+
+const manager::EngineEntry& entryNamed(const std::vector<manager::EngineEntry>& entries,
+                                       const std::string& file, const std::string& name) {
+    std::string known;
+    for (const manager::EngineEntry& entry : entries) {
+        if (entry.name == name) return entry;
+        known += (known.empty() ? "" : ", ") + entry.name;
+    }
+    throw Bad{"the engines file " + file + " has no engine \"" + name + "\" (it has " + known +
+              ")"};
+}
 
 // The key=value words after an option, from `k`; `k` ends on the last one taken.
 Pairs keyValues(const std::vector<std::string>& words, std::size_t& k) {
@@ -162,6 +195,8 @@ MatchOptions parse(const std::vector<std::string>& words, int cores) {
         const std::string& w = words[k];
         if (w == "-engine") {
             engines.push_back(keyValues(words, k));
+        } else if (w == "-engines") {
+            o.enginesFile = value(words, k);
         } else if (w == "-each") {
             const Pairs p = keyValues(words, k);
             each.insert(each.end(), p.begin(), p.end());
@@ -211,11 +246,23 @@ MatchOptions parse(const std::vector<std::string>& words, int cores) {
     }
     if (o.resume && !o.resumePath.empty() && engines.empty()) return o; // all from the state
 
+    std::vector<manager::EngineEntry> entries;
+    if (!o.enginesFile.empty()) {
+        std::string why;
+        auto read = manager::readEngineConfig(o.enginesFile, why);
+        if (!read) throw Bad{why};
+        entries = std::move(*read);
+    }
     std::set<std::string> names;
     for (const Pairs& own : engines) {
         EngineSpec e;
         e.turnMs = DEFAULT_TURN_MS;
         e.toleranceMs = DEFAULT_TOLERANCE_MS;
+        // conf=NAME first, so that every other word overrides the file.
+        if (const std::string conf = confName(own); !conf.empty()) {
+            if (o.enginesFile.empty()) throw Bad{"conf=" + conf + " needs -engines FILE"};
+            applyEntry(e, entryNamed(entries, o.enginesFile, conf));
+        }
         // -each first, so that the engine's own words win (its options are sent after).
         for (const auto& [key, v] : each) engineKey(e, key, v);
         for (const auto& [key, v] : own) engineKey(e, key, v);

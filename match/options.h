@@ -28,6 +28,7 @@ struct SprtOptions {
 struct MatchOptions {
     std::vector<std::string> words; // as given, without the program's name
     std::vector<manager::EngineSpec> engines;
+    std::string enginesFile; // -engines FILE: the entries that conf=NAME names
     manager::Rule rule = manager::Rule::freestyle;
     int boardSize = DEFAULT_BOARD;
     int games = 1, rounds = 1;

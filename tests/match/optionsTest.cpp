@@ -1,5 +1,7 @@
 #include "match/options.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -97,8 +99,9 @@ TEST(Options, RefusesABadLineWithASentence) {
         {TWO + "-frobnicate", "unknown option \"-frobnicate\""},
         {TWO + "-games 3 depth=3", "\"depth=3\" follows no option that takes key=value words"},
         {"-engine cmd=a colour=red -engine cmd=b",
-         "-engine has no key \"colour\" (cmd, name, dir, tc, thread, maxmemory, depth, nodes, "
-         "tolerance, option.KEY)"},
+         "-engine has no key \"colour\" (conf, cmd, name, dir, tc, thread, maxmemory, depth, "
+         "nodes, tolerance, option.KEY)"},
+        {"-engine conf=vorlix -engine cmd=b", "conf=vorlix needs -engines FILE"},
         {"-engine cmd=a tc=0/0 -engine cmd=b",
          "tc=0/0 gives no time: write tc=MATCH/TURN in seconds, e.g. tc=0/1"},
         {"-engine cmd=a tc=1/x -engine cmd=b", "tc takes a number, not \"x\""},
@@ -120,6 +123,39 @@ TEST(Options, ForceAllowsMoreGamesAtOnceThanCoresAndResumeNeedsNoEngines) {
     EXPECT_TRUE(o->resume);
     EXPECT_EQ(o->resumePath, "runs/");
     EXPECT_TRUE(o->engines.empty());
+}
+
+// The engines file the board reads: conf=NAME takes an entry, and the engine's other words
+// (and -each's) override it.
+TEST(Options, ConfTakesAnEntryOfTheEnginesFile) {
+    const auto file = std::filesystem::temp_directory_path() / "vorlix-match-engines.json";
+    std::ofstream(file) << R"([{"name": "vorlix", "command": "pbrain-vorlix",
+        "workingDirectory": "/opt", "threads": 4, "memory": 1000, "info": {"hash": "64"}},
+        {"name": "other", "command": "pbrain-other"}])";
+    const std::string books = "-engines " + file.string() + " ";
+    std::string error;
+    const auto o = match::parseOptions(
+        words(books + "-engine conf=vorlix thread=2 option.style=1 -engine conf=other name=O"),
+        CORES, error);
+    ASSERT_TRUE(o) << error;
+    const manager::EngineSpec &v = o->engines[0], &other = o->engines[1];
+    EXPECT_EQ(v.name, "vorlix");
+    EXPECT_EQ(v.command, "pbrain-vorlix");
+    EXPECT_EQ(v.dir, "/opt");
+    EXPECT_EQ(v.threads, 2); // the command line's word wins
+    EXPECT_EQ(v.maxMemory, 1000);
+    const std::vector<std::pair<std::string, std::string>> options = {{"hash", "64"},
+                                                                      {"style", "1"}};
+    EXPECT_EQ(v.options, options);
+    EXPECT_EQ(other.name, "O");
+    EXPECT_EQ(other.command, "pbrain-other");
+
+    EXPECT_FALSE(match::parseOptions(words(books + "-engine conf=x -engine cmd=b"), CORES, error));
+    EXPECT_EQ(error,
+              "the engines file " + file.string() + " has no engine \"x\" (it has vorlix, other)");
+    std::filesystem::remove(file);
+    EXPECT_FALSE(match::parseOptions(words(books + "-engine conf=x -engine cmd=b"), CORES, error));
+    EXPECT_NE(error.find(file.string()), std::string::npos) << error;
 }
 
 } // namespace
