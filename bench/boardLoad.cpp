@@ -8,6 +8,7 @@
 //
 //   vorlix-board-load [--engine=stand-in|vorlix] [--seconds=60] [--analyses=6] [--games=2]
 //                     [--streams=20] [--clients=16] [--malformed=4] [--turn-ms=1000]
+//                     [--board=PATH]   (another vorlix-board build, to compare two)
 //
 // With the stand-in, every engine thinks with realtime marks as fast as it can write them
 // (--think --step=0); with vorlix, the engine is the built pbrain-vorlix.
@@ -47,6 +48,7 @@ constexpr int REPLY_TIMEOUT_SECONDS = 10;
 
 struct Settings {
     std::string engine = "stand-in";
+    std::string board = VORLIX_BOARD;
     int seconds = 60, analyses = 6, games = 2, streams = 20, clients = 16, malformed = 4;
     int turnMs = 1000;
 };
@@ -64,6 +66,7 @@ Settings parseSettings(int argc, char** argv) {
         const std::string key = arg.substr(0, eq),
                           value = eq == std::string::npos ? "" : arg.substr(eq + 1);
         if (key == "--engine") s.engine = value;
+        if (key == "--board") s.board = value;
         for (const auto& [name, field] : numbers)
             if (key == name) s.*field = std::max(0, std::atoi(value.c_str()));
     }
@@ -80,14 +83,14 @@ struct Board {
     pid_t pid = -1;
     int port = -1;
 
-    explicit Board(const std::string& engineOption) {
+    Board(const std::string& program, const std::string& engineOption) {
         int out[2];
         if (pipe(out) != 0) return;
         pid = fork();
         if (pid == 0) {
             dup2(out[1], STDOUT_FILENO);
             close(out[0]);
-            execl(VORLIX_BOARD, VORLIX_BOARD, "--port", "0", engineOption.c_str(),
+            execl(program.c_str(), program.c_str(), "--port", "0", engineOption.c_str(),
                   static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -493,7 +496,7 @@ int main(int argc, char** argv) {
     const std::string engineOption =
         vorlix ? std::string("--engine=e=") + PBRAIN_VORLIX
                : std::string("--engine=e=") + STAND_IN_ENGINE + " --think --step=0";
-    Board board(engineOption);
+    Board board(s.board, engineOption);
     if (board.port < 0) return std::fprintf(stderr, "vorlix-board did not start\n"), 1;
     const int port = board.port;
     const std::string host = hostOf(port);
