@@ -53,12 +53,18 @@ std::shared_ptr<Match> Games::create(GameRequest request, std::string& error) {
     return match;
 }
 
+// The touch takes the game's lock, which its event streams and engines hold at times: it
+// waits outside the table's lock, so that one busy game does not hold up requests to others.
 std::shared_ptr<Match> Games::find(const std::string& id) {
-    std::lock_guard lock(table_->mutex);
-    auto it = table_->games.find(id);
-    if (it == table_->games.end()) return nullptr;
-    it->second->touch();
-    return it->second;
+    std::shared_ptr<Match> match;
+    {
+        std::lock_guard lock(table_->mutex);
+        auto it = table_->games.find(id);
+        if (it == table_->games.end()) return nullptr;
+        match = it->second;
+    }
+    match->touch();
+    return match;
 }
 
 Match::Outcome Games::undo(const std::shared_ptr<Match>& match, bool& limited) {

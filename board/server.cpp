@@ -85,13 +85,15 @@ Server::Server(Options options)
     http_->set_tcp_nodelay(true);
     // SO_REUSEADDR only: the library's default adds SO_REUSEPORT, with which a second board
     // would share the port and receive some of the first one's requests.
-    http_->set_socket_options([](int sock) {
+    http_->set_socket_options([this](int sock) {
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        listenSocket_ = sock;
     });
     // An idle kept-alive connection is polled by the library until this timeout, and the
     // shutdown waits for it: short, as a browser on this machine reconnects in no time.
     http_->set_keep_alive_timeout(KEEP_ALIVE_SECONDS);
+    http_->set_keep_alive_max_count(KEEP_ALIVE_REQUESTS);
     addRoutes();
 }
 
@@ -106,6 +108,10 @@ int Server::bind(std::string& error) {
                 " (is the port in use, or the address not this machine's?)";
         return -1;
     }
+    // The library listens with a backlog of 5: connections that come in a burst beyond it
+    // (clients reconnecting, a page loading its files) have their SYN dropped and retried a
+    // second later. Listening again on the bound socket raises the backlog.
+    if (listenSocket_ >= 0) ::listen(listenSocket_, LISTEN_BACKLOG);
     allowedHosts_ = allowedHosts(options_.host, port_);
     return port_;
 }

@@ -22,6 +22,8 @@ constexpr int THREAD_POOL_SIZE = 96;  // each open event stream holds one thread
 constexpr int MAX_EVENT_STREAMS = 64; // the rest stay free for the API
 constexpr auto STREAM_HEARTBEAT = std::chrono::seconds(15); // finds streams whose client left
 constexpr int KEEP_ALIVE_SECONDS = 1;
+constexpr int KEEP_ALIVE_REQUESTS = 1000; // on one connection before the board closes it
+constexpr int LISTEN_BACKLOG = 1024;      // connections waiting to be accepted
 
 class Server {
   public:
@@ -48,6 +50,7 @@ class Server {
     Games games_;
     std::unique_ptr<httplib::Server> http_;
     std::atomic<int> openStreams_{0};
+    int listenSocket_ = -1;
 };
 
 } // namespace board
