@@ -66,6 +66,11 @@ std::string commandOf(const std::string& player, const std::vector<EngineSpec>& 
     return "";
 }
 
+bool speaksAnalysis(const std::string& engine, const std::vector<EngineSpec>& engines) {
+    return std::any_of(engines.begin(), engines.end(),
+                       [&](const EngineSpec& e) { return e.name == engine && e.analysis; });
+}
+
 json parsedBody(std::string_view text) {
     return text.find_first_not_of(" \t\r\n") == std::string_view::npos
                ? json::object()
@@ -229,9 +234,19 @@ std::optional<StudyRequest> parseStudyRequest(std::string_view text, StudyKind k
     if (!ms) return std::nullopt;
     const auto threads = integerField(body, "threads", 1, machineCores(), 1, error);
     if (!threads) return std::nullopt;
+    const auto lines = kind == StudyKind::analysis
+                           ? integerField(body, "lines", 1, MAX_RANKED_LINES, 1, error)
+                           : std::optional<int>(1);
+    if (!lines) return std::nullopt;
+    if (*lines > 1 && !speaksAnalysis(request.engine, engines)) {
+        error = "lines above 1 need an engine that speaks YXNBEST, and " + request.engine +
+                " is not declared so (--engine-analysis " + request.engine + ")";
+        return std::nullopt;
+    }
     request.ply = *ply;
     request.ms = *ms;
     request.threads = *threads;
+    request.lines = *lines;
     return request;
 }
 

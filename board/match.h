@@ -51,12 +51,14 @@ constexpr int studyIndex(StudyKind k) {
 const char* studyName(StudyKind k); // "hint" | "analysis"
 
 // A hint or an analysis asked for: which engine thinks on the position after the first `ply`
-// moves, for how long (0: until stopped) and with how many threads.
+// moves, for how long (0: until stopped) and with how many threads; an analysis of several
+// lines (an engine that speaks YXNBEST) searches the `lines` best moves.
 struct StudyRequest {
     std::string engine, command;
     int ply = 0;
     int ms = 0;
     int threads = 1;
+    int lines = 1;
 };
 
 struct MatchSetup {

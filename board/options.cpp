@@ -1,5 +1,6 @@
 #include "board/options.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <string_view>
@@ -84,6 +85,9 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
                     return std::nullopt;
                 }
             options.engines.push_back({std::string(name), std::string(value.substr(eq + 1))});
+        } else if (arg == "--engine-analysis") {
+            if (!takeValue()) return std::nullopt;
+            options.analysisEngines.emplace_back(value);
         } else if (arg == "--turn-tolerance") {
             if (!takeValue()) return std::nullopt;
             const auto ms = number(value, 0, 600000);
@@ -105,6 +109,15 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
             return std::nullopt;
         }
     }
+    for (const std::string& name : options.analysisEngines) {
+        const auto it = std::find_if(options.engines.begin(), options.engines.end(),
+                                     [&](const EngineSpec& e) { return e.name == name; });
+        if (it == options.engines.end()) {
+            error = "--engine-analysis " + name + ": no --engine of that name is given";
+            return std::nullopt;
+        }
+        it->analysis = true;
+    }
     return options;
 }
 
@@ -117,6 +130,7 @@ std::string usageText() {
            "  --engine NAME=COMMAND an engine to offer, started as /bin/sh -c \"exec COMMAND\";\n"
            "                        repeatable (default: vorlix=the pbrain-vorlix beside this "
            "program)\n"
+           "  --engine-analysis NAME  NAME speaks YXBOARD and YXNBEST (several best moves)\n"
            "  --open                open the page in the browser\n"
            "  --turn-tolerance MS   time an engine may exceed its turn time by (default 1000)\n"
            "  --idle-timeout S      close a game nobody touched for S seconds (default 1800)\n"

@@ -15,13 +15,15 @@ constexpr const char* DEFAULT_ENGINE_NAME = "vorlix";
 
 struct EngineSpec {
     std::string name;
-    std::string command; // run as /bin/sh -c "exec COMMAND"
+    std::string command;   // run as /bin/sh -c "exec COMMAND"
+    bool analysis = false; // speaks YXBOARD and YXNBEST (--engine-analysis NAME)
 };
 
 struct Options {
     int port = DEFAULT_PORT; // 0: any free port
     std::string host = DEFAULT_HOST;
-    std::vector<EngineSpec> engines; // in the order given; empty: the default engine
+    std::vector<EngineSpec> engines;          // in the order given; empty: the default engine
+    std::vector<std::string> analysisEngines; // --engine-analysis NAME, in the order given
     bool open = false;
     int turnToleranceMs = DEFAULT_TURN_TOLERANCE_MS;
     int idleTimeoutSeconds = DEFAULT_IDLE_TIMEOUT_SECONDS;

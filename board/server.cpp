@@ -162,9 +162,12 @@ void Server::addRoutes() {
         });
 
     http.Get("/api/engines", [this](const httplib::Request&, httplib::Response& res) {
-        nlohmann::json names = nlohmann::json::array();
-        for (const EngineSpec& e : options_.engines) names.push_back(e.name);
-        answer(res, 200, {{"engines", names}, {"cores", machineCores()}});
+        nlohmann::json names = nlohmann::json::array(), details = nlohmann::json::array();
+        for (const EngineSpec& e : options_.engines) {
+            names.push_back(e.name);
+            details.push_back({{"name", e.name}, {"analysis", e.analysis}});
+        }
+        answer(res, 200, {{"engines", names}, {"details", details}, {"cores", machineCores()}});
     });
 
     http.Get(R"(/api/games/([^/]+))", [this](const httplib::Request& req, httplib::Response& res) {
