@@ -80,6 +80,12 @@ LiveChange applyLine(LiveSearch& live, const LineValue& value) {
     if (rank > 0) return LiveChange::iteration;
     takeReport(live.figures, *report);
     if (report->best) live.best = report->best;
+    // The lines of one depth (an INFO block and its MESSAGE line) make one iteration.
+    if (!live.iterations.empty() && !report->depth.empty() &&
+        live.iterations.back().depth == report->depth) {
+        takeReport(live.iterations.back(), *report);
+        return LiveChange::iteration;
+    }
     live.iterations.push_back(*report);
     if (live.iterations.size() > MAX_ITERATIONS_SHOWN) live.iterations.pop_front();
     return LiveChange::iteration;

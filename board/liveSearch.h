@@ -29,7 +29,7 @@ struct LiveSearch {
     std::optional<Move> searching; // the last REALTIME POS not yet DONE
     std::vector<Move> lost;        // REALTIME LOST cells
     Report figures;                // each figure as the last line of the best line that gave it
-    std::deque<Report> iterations; // the last MAX_ITERATIONS_SHOWN report lines of the best line
+    std::deque<Report> iterations; // the best line's last MAX_ITERATIONS_SHOWN depths' reports
     int lines = 1;                 // the best moves asked for (YXNBEST), 1 for a plain search
     std::vector<Report> ranked;    // each rank's newest line (an iteration's lines merged)
     std::string note;              // why it ended, when that is worth a sentence

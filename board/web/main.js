@@ -124,7 +124,7 @@ function scheduleSearch() {
 function drawSearch() {
   searchPending = false;
   const shown = game ? shownSearch(game, shownPly(), reviewPly !== null) : null;
-  board.renderMarks(searchMarks(shown, searchPanel.pvShown));
+  board.renderMarks(searchMarks(shown, searchPanel.pvShown, searchPanel.lineShown));
   searchPanel.render(shown && { ...shown, vorlix: isVorlix(shown.engine) });
 }
 
@@ -150,9 +150,8 @@ async function followPosition() {
   }
   if (shownPly() === analysisPly) return;
   const id = game.id;
-  const settings = study.analysisSettings();
   try {
-    await analyse({ ...settings, engine: analysis?.engine ?? settings.engine });
+    await analyse(study.analysisSettings(analysis?.engine));
   } catch (error) {
     analysisPly = null;
     study.showError(error.message);
@@ -451,10 +450,11 @@ async function ask(action) {
   if (answer && stateCount === before && answer.id === game.id) render(answer);
 }
 
-function startStudy(engines, cores) {
+function startStudy(engines, cores, analysisEngines) {
   study = createStudyControls($('#study'), {
     engines,
     cores,
+    analysisEngines,
     onHint: (settings) => ask((id) => api.askHint(id, settings)),
     onAnalyse: (settings) => analyse(settings),
     async onStop() {
@@ -479,16 +479,18 @@ window.addEventListener('hashchange', openFromAddress);
 async function main() {
   let engines = [];
   let cores = 1;
+  let analysisEngines = []; // the engines that search several lines (YXNBEST)
   try {
     const answer = await api.getEngines();
     engines = answer.engines ?? [];
+    analysisEngines = (answer.details ?? []).filter((e) => e.analysis).map((e) => e.name);
     cores = answer.cores ?? navigator.hardwareConcurrency ?? 1;
   } catch (error) {
     statusLine.textContent = `The board server does not answer: ${error.message}.`;
     return;
   }
   form = createGameForm($('#new-game'), { engines, cores, onStart: startGame });
-  startStudy(engines, cores);
+  startStudy(engines, cores, analysisEngines);
   // The empty board follows the size chosen for the game to come.
   $('#new-game').addEventListener('input', () => {
     if (!game && !location.hash.slice(1)) showNoGame();

@@ -1,6 +1,7 @@
 // The hint and analysis forms under the board: which engine, for how long, with how many
-// threads; "Hint" on a person's turn, "Analyse" on the position shown, "Stop". It only holds
-// the person's choices and hands them to main.js, which sends them.
+// threads (and, for an engine that searches several lines, how many best moves); "Hint" on a
+// person's turn, "Analyse" on the position shown, "Stop". It only holds the person's choices
+// and hands them to main.js, which sends them.
 
 // The analysis times offered, in ms; 0 is until stopped.
 const ANALYSIS_TIMES = [[10000, '10 s'], [30000, '30 s'], [120000, '2 min'], [0, 'until stopped']];
@@ -19,13 +20,15 @@ export function gameEngine(game, engines) {
   return playing ?? engines[0] ?? '';
 }
 
-export function createStudyControls(box, { engines, cores, onHint, onAnalyse, onStop }) {
+export function createStudyControls(box, { engines, cores, analysisEngines = [], onHint, onAnalyse, onStop }) {
   const hintEngine = box.querySelector('#hint-engine');
   const hintSeconds = box.querySelector('#hint-seconds');
   const hintThreads = box.querySelector('#hint-threads');
   const analysisEngine = box.querySelector('#analysis-engine');
   const analysisTime = box.querySelector('#analysis-time');
   const analysisThreads = box.querySelector('#analysis-threads');
+  const analysisLines = box.querySelector('#analysis-lines');
+  const linesField = box.querySelector('#analysis-lines-field');
   const hintButton = box.querySelector('#hint');
   const analyseButton = box.querySelector('#analyse');
   const stopButton = box.querySelector('#stop-analysis');
@@ -35,6 +38,9 @@ export function createStudyControls(box, { engines, cores, onHint, onAnalyse, on
   for (const [ms, label] of ANALYSIS_TIMES) analysisTime.append(new Option(label, String(ms)));
   analysisTime.value = String(DEFAULT_ANALYSIS_MS);
   for (const field of [hintThreads, analysisThreads]) field.max = String(cores);
+  // Several lines only of an engine that searches them.
+  const showLines = () => (linesField.hidden = !analysisEngines.includes(analysisEngine.value));
+  analysisEngine.addEventListener('change', showLines);
   let gameId = null;
   let shown = null; // the last state given to update
   const busy = new Set(); // buttons whose request is on its way
@@ -73,14 +79,19 @@ export function createStudyControls(box, { engines, cores, onHint, onAnalyse, on
     }), hintButton);
   });
   analyseButton.addEventListener('click', () => {
-    if (!analysisThreads.reportValidity()) return;
+    if (!analysisThreads.reportValidity() || (!linesField.hidden && !analysisLines.reportValidity())) return;
     run(() => onAnalyse(analysisSettings()), analyseButton);
   });
   stopButton.addEventListener('click', () => run(onStop, stopButton));
 
-  // What an analysis started (or restarted) now asks for, the ply aside.
-  function analysisSettings() {
-    return { engine: analysisEngine.value, ms: Number(analysisTime.value), threads: threads(analysisThreads) };
+  // What an analysis by `engine` (the one chosen unless given) started or restarted now asks
+  // for, the ply aside: the lines only of an engine that searches several.
+  function analysisSettings(engine = analysisEngine.value) {
+    const settings = { engine, ms: Number(analysisTime.value), threads: threads(analysisThreads) };
+    if (analysisEngines.includes(engine)) {
+      settings.lines = Math.max(1, Math.min(10, Math.round(Number(analysisLines.value) || 1)));
+    }
+    return settings;
   }
 
   return {
@@ -98,6 +109,7 @@ export function createStudyControls(box, { engines, cores, onHint, onAnalyse, on
         const engine = gameEngine(game, engines);
         hintEngine.value = engine;
         analysisEngine.value = engine;
+        showLines();
         hintSeconds.value = String(game.turnMs / 1000);
         errorLine.textContent = '';
       }

@@ -134,4 +134,16 @@ TEST(LiveSearch, RankedLinesOfSeveralDepths) {
     EXPECT_FALSE(live.ranked[2].winRate);
     EXPECT_EQ(live.ranked[2].pv, (std::vector<Move>{{5, 5}}));
     EXPECT_EQ(feed(live, "MESSAGE (11) 1 | 6 | A1"), LiveChange::none); // beyond the ranks kept
+    // The best line's block and MESSAGE (1) line of one depth are one iteration.
+    for (const char* line :
+         {"INFO PV 0", "INFO DEPTH 6", "INFO SELDEPTH 10", "INFO NODES 90", "INFO EVAL 7",
+          "INFO PV DONE", "MESSAGE (1) 8 | 6-10 | G7 H8", "MESSAGE (1) 9 | 7-11 | G7"})
+        feed(live, line);
+    ASSERT_EQ(live.iterations.size(), 2u);
+    EXPECT_EQ(live.iterations[0].nodes, 90);
+    EXPECT_EQ(live.iterations[0].eval, 8);
+    EXPECT_EQ(live.iterations[0].pv, (std::vector<Move>{{6, 6}, {7, 7}}));
+    EXPECT_EQ(live.iterations[1].depth, "7-11");
+    EXPECT_EQ(live.ranked[0].eval, 9);
+    EXPECT_FALSE(live.ranked[0].nodes);
 }
