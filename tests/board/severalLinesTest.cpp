@@ -55,8 +55,9 @@ TEST_F(SeveralLinesTest, ThreeLinesAreRankedUntilStopped) {
     EXPECT_EQ(a["eval"], 100);
 
     EXPECT_EQ(board.client()->Delete("/api/games/" + id + "/analysis")->status, 204);
-    const auto stopped = events.waitForState(
-        [](const json& game) { return !game["analysis"]["running"].get<bool>(); });
+    const auto stopped = events.waitForState([](const json& game) {
+        return game["analysis"].is_object() && !game["analysis"]["running"].get<bool>();
+    });
     ASSERT_TRUE(stopped);
     EXPECT_EQ((*stopped)["analysis"]["note"], "");
     EXPECT_EQ((*stopped)["analysis"]["best"], json::parse(R"({"x":0,"y":0})"));
