@@ -6,19 +6,22 @@
 // and the same for the POST's answer, which the board sends after writing TURN: the part of
 // the first delay that is the board's and not the engine's wait for a processor. Then an
 // analysis by the thinking stand-in, which writes "MESSAGE best=NS" just before each
-// MESSAGE REALTIME BEST line (a new cell every iteration): from that line to the state event
-// whose analysis shows the new best move.
+// MESSAGE REALTIME BEST line (a new cell every iteration): from that line to the search event
+// whose analysis shows the new best move. Last, the bytes an event stream carries a second
+// while the stand-in writes its search as fast as it can.
 //
 //   vorlix-board-latency [MOVES]   (default 200; as many realtime samples)
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <poll.h>
 #include <string>
@@ -34,6 +37,7 @@ namespace {
 constexpr int BOARD_SIZE = 20;
 constexpr double TURN_TARGET_MS = 5, STATE_TARGET_MS = 20, REALTIME_TARGET_MS = 50;
 constexpr int REALTIME_STEP_MS = 30; // between the thinking stand-in's iterations
+constexpr int FLOOD_SECONDS = 5;
 
 long long monotonicNs() {
     timespec t;
@@ -54,12 +58,14 @@ struct Board {
             std::string("--engine=stamp=") + STAND_IN_ENGINE + " --stamp --stride";
         const std::string thinking = std::string("--engine=think=") + STAND_IN_ENGINE +
                                      " --think --stamp --step=" + std::to_string(REALTIME_STEP_MS);
+        const std::string flood =
+            std::string("--engine=flood=") + STAND_IN_ENGINE + " --think --step=0";
         pid = fork();
         if (pid == 0) {
             dup2(out[1], STDOUT_FILENO);
             close(out[0]);
             execl(VORLIX_BOARD, VORLIX_BOARD, "--port", "0", engine.c_str(), thinking.c_str(),
-                  static_cast<char*>(nullptr));
+                  flood.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         close(out[1]);
@@ -230,7 +236,10 @@ int main(int argc, char** argv) {
         }
         api.Delete(("/api/games/" + id).c_str());
     }
-    // An analysis until stopped: each new best move it shows is a sample.
+    // An analysis until stopped: each new best move a search event shows is a sample. The
+    // stamps are read from the game's lines afterwards (line events are fewer than the lines
+    // under a flood): the stamp of a sample is the newest one written before the event came
+    // whose iteration has that best move.
     std::vector<double> toMark;
     {
         const auto created =
@@ -241,26 +250,71 @@ int main(int argc, char** argv) {
         const auto started = api.Post(("/api/games/" + id + "/analysis").c_str(),
                                       R"({"engine":"think","ms":0})", "application/json");
         if (!started || started->status != 202) return std::fprintf(stderr, "no analysis\n"), 1;
+        std::map<long long, json> stamps; // stamp -> the best move of its iteration
+        const auto readStamps = [&] {
+            const auto g = api.Get(("/api/games/" + id).c_str());
+            if (!g || g->status != 200) return;
+            const json game = json::parse(g->body);
+            long long stamp = -1;
+            for (const json& line : game["lines"]) {
+                if (stampOf(line, "best") > 0) stamp = stampOf(line, "best");
+                const json& info = line["info"];
+                if (stamp > 0 && info.contains("best") && info.contains("depth"))
+                    stamps[stamp] = info["best"], stamp = -1;
+            }
+        };
         std::size_t at = 0;
         json lastBest;
-        while (static_cast<int>(toMark.size()) < wanted) {
-            const auto* state = stream.waitFor(
+        std::vector<std::pair<long long, std::string>> shown; // arrival, best "x,y"
+        while (static_cast<int>(shown.size()) < wanted) {
+            const auto* event = stream.waitFor(
                 at,
                 [&](const Stream::Event& e) {
-                    return e.name == "state" && e.data["analysis"].is_object() &&
-                           !e.data["analysis"]["best"].is_null() &&
-                           e.data["analysis"]["best"] != lastBest;
+                    return e.name == "search" && e.data["search"] == "analysis" &&
+                           !e.data["best"].is_null() && e.data["best"] != lastBest;
                 },
                 at);
-            if (!state) return std::fprintf(stderr, "no new best move shown\n"), 1;
+            if (!event) return std::fprintf(stderr, "no new best move shown\n"), 1;
             ++at;
-            lastBest = state->data["analysis"]["best"];
-            long long stamp = -1;
-            for (const json& line : state->data["lines"])
-                if (stampOf(line, "best") > 0) stamp = stampOf(line, "best");
-            if (stamp < 0) return std::fprintf(stderr, "no stamp from the engine\n"), 1;
-            toMark.push_back((state->arrivedNs - stamp) / 1e6);
+            lastBest = event->data["best"];
+            shown.emplace_back(event->arrivedNs, std::to_string(lastBest["x"].get<int>()) + "," +
+                                                     std::to_string(lastBest["y"].get<int>()));
+            if (shown.size() % 100 == 0) readStamps(); // before the kept lines roll over
         }
+        readStamps();
+        for (const auto& [arrived, best] : shown) {
+            long long stamp = -1;
+            for (auto it = stamps.begin(); it != stamps.end() && it->first < arrived; ++it)
+                if (it->second == best) stamp = it->first;
+            if (stamp < 0)
+                return std::fprintf(stderr, "no stamp from the engine for %s (%zu stamps)\n",
+                                    best.c_str(), stamps.size()),
+                       1;
+            toMark.push_back((arrived - stamp) / 1e6);
+        }
+        api.Delete(("/api/games/" + id).c_str());
+    }
+    // A flood: the stand-in writes its iterations as fast as it can; the bytes one event stream
+    // carries in FLOOD_SECONDS, opened once the analysis runs (its first state included).
+    double floodBytesPerSecond = 0;
+    {
+        const auto created =
+            api.Post("/api/games", R"({"black":"person","white":"person"})", "application/json");
+        if (!created || created->status != 201) return std::fprintf(stderr, "no game\n"), 1;
+        const std::string id = json::parse(created->body)["id"];
+        const auto started = api.Post(("/api/games/" + id + "/analysis").c_str(),
+                                      R"({"engine":"flood","ms":0})", "application/json");
+        if (!started || started->status != 202) return std::fprintf(stderr, "no analysis\n"), 1;
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        httplib::Client client("127.0.0.1", board.port);
+        std::atomic<long long> bytes{0};
+        const long long until = monotonicNs() + FLOOD_SECONDS * 1000000000LL;
+        client.set_read_timeout(FLOOD_SECONDS + 5, 0);
+        client.Get(("/api/games/" + id + "/events").c_str(), [&](const char*, std::size_t size) {
+            bytes += static_cast<long long>(size);
+            return monotonicNs() < until;
+        });
+        floodBytesPerSecond = static_cast<double>(bytes) / FLOOD_SECONDS;
         api.Delete(("/api/games/" + id).c_str());
     }
 
@@ -268,6 +322,8 @@ int main(int argc, char** argv) {
     printFigures("POST move -> engine reads TURN", toTurn, TURN_TARGET_MS);
     printFigures("POST move -> its answer (TURN sent)", toAnswer, TURN_TARGET_MS);
     printFigures("engine's move -> state event", toState, STATE_TARGET_MS);
-    printFigures("REALTIME BEST line -> state event", toMark, REALTIME_TARGET_MS);
+    printFigures("REALTIME BEST line -> search event", toMark, REALTIME_TARGET_MS);
+    std::printf("an event stream under a flood of marks: %.0f KB a second\n",
+                floodBytesPerSecond / 1000);
     return 0;
 }

@@ -144,6 +144,7 @@ std::string gameObjectText(const MatchRecord& r, Clock::time_point now) {
         {"live", {{"black", liveObject(r.live[0])}, {"white", liveObject(r.live[1])}}},
         {"hint", liveObject(r.studies[studyIndex(StudyKind::hint)])},
         {"analysis", liveObject(r.studies[studyIndex(StudyKind::analysis)])},
+        {"lastStudy", r.lastStudy ? json(studyName(*r.lastStudy)) : json(nullptr)},
     };
     std::string text = jsonText(object);
     text.pop_back(); // the closing brace: the lines follow
@@ -154,6 +155,10 @@ std::string gameObjectText(const MatchRecord& r, Clock::time_point now) {
     }
     text += "]}";
     return text;
+}
+
+json searchObject(const std::optional<LiveSearch>& live) {
+    return liveObject(live);
 }
 
 json errorObject(const std::string& why) {

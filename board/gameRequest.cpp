@@ -60,15 +60,15 @@ std::optional<std::vector<Move>> movesField(const json& v, std::string& error) {
     return moves;
 }
 
-std::string commandOf(const std::string& player, const std::vector<EngineSpec>& engines) {
+const EngineSpec* engineNamed(const std::string& name, const std::vector<EngineSpec>& engines) {
     for (const EngineSpec& e : engines)
-        if (e.name == player) return e.command;
-    return "";
+        if (e.name == name) return &e;
+    return nullptr;
 }
 
-bool speaksAnalysis(const std::string& engine, const std::vector<EngineSpec>& engines) {
-    return std::any_of(engines.begin(), engines.end(),
-                       [&](const EngineSpec& e) { return e.name == engine && e.analysis; });
+// The threads an engine gets unless the request says: its own from the engines file, else 1.
+int defaultThreads(const EngineSpec* engine) {
+    return engine && engine->threads > 0 ? std::min(engine->threads, machineCores()) : 1;
 }
 
 json parsedBody(std::string_view text) {
@@ -77,9 +77,9 @@ json parsedBody(std::string_view text) {
                : json::parse(text, nullptr, false);
 }
 
-// "threads": {"black": 4, "white": 1}, each side optional.
-std::optional<std::array<int, 2>> threadsField(const json& body, std::string& error) {
-    std::array<int, 2> threads{1, 1};
+// "threads": {"black": 4, "white": 1}, each side optional (`threads` holds the defaults).
+std::optional<std::array<int, 2>> threadsField(const json& body, std::array<int, 2> threads,
+                                               std::string& error) {
     if (!body.contains("threads")) return threads;
     const json& v = body["threads"];
     const std::string why = "threads must be {\"black\": N, \"white\": N} with N from 1 to " +
@@ -140,7 +140,10 @@ std::optional<GameRequest> parseGameRequest(std::string_view text,
     if (!black) return std::nullopt;
     const auto white = playerField(body, "white", firstEngine, engines, error);
     if (!white) return std::nullopt;
-    const auto threads = threadsField(body, error);
+    const std::array<const EngineSpec*, 2> players = {engineNamed(*black, engines),
+                                                      engineNamed(*white, engines)};
+    const auto threads =
+        threadsField(body, {defaultThreads(players[0]), defaultThreads(players[1])}, error);
     if (!threads) return std::nullopt;
 
     std::vector<Move> moves;
@@ -190,7 +193,14 @@ std::optional<GameRequest> parseGameRequest(std::string_view text,
     setup.turnMs = *turnMs;
     setup.matchMs = *matchMs;
     setup.players = {*black, *white};
-    setup.commands = {commandOf(*black, engines), commandOf(*white, engines)};
+    for (int side = 0; side < 2; ++side) {
+        const EngineSpec* e = players[static_cast<std::size_t>(side)];
+        if (!e) continue;
+        setup.commands[side] = e->command;
+        setup.workingDirectories[side] = e->workingDirectory;
+        setup.memory[side] = e->memory;
+        setup.info[side] = e->info;
+    }
     setup.threads = *threads;
     setup.toleranceMs = toleranceMs;
     return request;
@@ -206,11 +216,11 @@ std::optional<StudyRequest> parseStudyRequest(std::string_view text, StudyKind k
         return std::nullopt;
     }
     StudyRequest request;
+    const EngineSpec* engine = nullptr;
     if (body.contains("engine")) {
         const json& v = body["engine"];
-        if (v.is_string()) request.engine = v.get<std::string>();
-        request.command = commandOf(request.engine, engines);
-        if (request.command.empty()) {
+        if (v.is_string()) engine = engineNamed(v.get<std::string>(), engines);
+        if (!engine) {
             std::string known;
             for (const EngineSpec& e : engines)
                 known += (known.empty() ? "\"" : ", \"") + e.name + "\"";
@@ -218,13 +228,17 @@ std::optional<StudyRequest> parseStudyRequest(std::string_view text, StudyKind k
             return std::nullopt;
         }
     } else {
-        request.engine = defaultEngine;
-        request.command = commandOf(defaultEngine, engines);
-        if (request.command.empty()) {
+        engine = engineNamed(defaultEngine, engines);
+        if (!engine) {
             error = "the board has no engine";
             return std::nullopt;
         }
     }
+    request.engine = engine->name;
+    request.command = engine->command;
+    request.workingDirectory = engine->workingDirectory;
+    request.memory = engine->memory;
+    request.info = engine->info;
     // A hint is always of the position now: its ply is not read.
     const auto ply = kind == StudyKind::analysis
                          ? integerField(body, "ply", 0, MAX_SIZE * MAX_SIZE, -1, error)
@@ -232,15 +246,17 @@ std::optional<StudyRequest> parseStudyRequest(std::string_view text, StudyKind k
     if (!ply) return std::nullopt;
     const auto ms = integerField(body, "ms", 0, MAX_TURN_MS, defaultMs, error);
     if (!ms) return std::nullopt;
-    const auto threads = integerField(body, "threads", 1, machineCores(), 1, error);
+    const auto threads =
+        integerField(body, "threads", 1, machineCores(), defaultThreads(engine), error);
     if (!threads) return std::nullopt;
     const auto lines = kind == StudyKind::analysis
                            ? integerField(body, "lines", 1, MAX_RANKED_LINES, 1, error)
                            : std::optional<int>(1);
     if (!lines) return std::nullopt;
-    if (*lines > 1 && !speaksAnalysis(request.engine, engines)) {
+    if (*lines > 1 && !engine->analysis) {
         error = "lines above 1 need an engine that speaks YXNBEST, and " + request.engine +
-                " is not declared so (--engine-analysis " + request.engine + ")";
+                " is not declared so (--engine-analysis " + request.engine +
+                ", or \"analysis\": true in the engines file)";
         return std::nullopt;
     }
     request.ply = *ply;

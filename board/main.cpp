@@ -1,6 +1,7 @@
 // vorlix-board: serves the page on which people play engines, and manages the engines.
 // Prints its address, serves until SIGINT or SIGTERM, then ends every engine and exits.
 #include "board/browserLauncher.h"
+#include "board/enginesFile.h"
 #include "board/options.h"
 #include "board/server.h"
 #include "vorlixVersion.h"
@@ -42,9 +43,16 @@ int main(int argc, char** argv) {
         std::cout << "vorlix-board " VORLIX_VERSION "\n";
         return 0;
     }
-    if (options->engines.empty())
-        options->engines.push_back(
-            {board::DEFAULT_ENGINE_NAME, board::shellQuoted(programFolder() + "/pbrain-vorlix")});
+    if (!board::resolveEngines(*options, error)) {
+        std::cerr << "vorlix-board: " << error << "\n";
+        return 2;
+    }
+    if (options->engines.empty()) {
+        board::EngineSpec vorlix;
+        vorlix.name = board::DEFAULT_ENGINE_NAME;
+        vorlix.command = board::shellQuoted(programFolder() + "/pbrain-vorlix");
+        options->engines.push_back(std::move(vorlix));
+    }
 
     // A write to an engine that has gone must not end the board; SIGINT and SIGTERM are
     // taken by sigwait below, so every thread started from here on blocks them.

@@ -43,12 +43,14 @@ void Match::begin() {
         if (isEngine(c)) {
             side.name = record_.setup.players[sideIndex(c)];
             side.command = record_.setup.commands[sideIndex(c)];
+            side.workingDirectory = record_.setup.workingDirectories[sideIndex(c)];
+            side.maxMemory = record_.setup.memory[sideIndex(c)];
+            side.info = record_.setup.info[sideIndex(c)];
         }
         side.turnMs = record_.setup.turnMs;
         side.matchMs = record_.setup.matchMs;
         side.toleranceMs = record_.setup.toleranceMs;
         side.threads = record_.setup.threads[sideIndex(c)];
-        side.maxMemory = MAX_MEMORY_INFO;
     }
     std::weak_ptr<Match> self = weak_from_this();
     game_ = EngineGame::create(std::move(setup), *this, [self](const std::function<void()>& fn) {
@@ -95,7 +97,7 @@ void Match::changed() {
 // A change of a search's live state alone. It wakes the streams at most once per
 // LIVE_EVENT_INTERVAL (a timer brings the newest marks when it comes), and each stream sends
 // such changes at most as often, so that an engine writing thousands of marks a second costs
-// a few dozen state events.
+// a few dozen search events of that search's object alone.
 void Match::liveChanged(LiveChange change) {
     if (change == LiveChange::none) return;
     ++liveVersion_;
@@ -119,13 +121,16 @@ void Match::liveChanged(LiveChange change) {
     });
 }
 
-// The INFO lines a hint's or an analysis's engine gets after its OK, as the game's engines do.
-void Match::sendSettings(EngineProcess& process, int turnMs, int threads) {
+// The INFO lines a hint's or an analysis's engine gets after its OK, as the game's engines do:
+// the board's own, then the engine's from the engines file.
+void Match::sendSettings(EngineProcess& process, int turnMs, int threads, long long memory,
+                         const EngineInfo& info) {
     SideSetup side;
     side.turnMs = turnMs;
     side.matchMs = record_.setup.matchMs;
     side.threads = threads;
-    side.maxMemory = MAX_MEMORY_INFO;
+    side.maxMemory = memory;
+    side.info = info;
     for (const std::string& line : settingLines(side, record_.game.rule)) process.send(line);
 }
 
@@ -320,14 +325,51 @@ bool Match::nextEvents(StreamCursor& cursor, std::string& out, Clock::time_point
     }
     const Clock::time_point now = Clock::now();
     const bool liveNews = cursor.liveVersion != liveVersion_;
-    if (cursor.stateVersion != stateVersion_ || (liveNews && now >= liveDueTime(cursor))) {
+    const bool stateNews = cursor.stateVersion != stateVersion_;
+    if (!stateNews && !(liveNews && now >= liveDueTime(cursor))) return true;
+    refreshSearchTexts();
+    // A search that changed alone goes as its own object; one that is gone (never by a live
+    // change alone) would need the game object.
+    bool searchGone = false;
+    for (int k = 0; k < SEARCHES; ++k)
+        if (cursor.searchVersions[k] != searchVersions_[k] && !search(k)) searchGone = true;
+    if (stateNews || searchGone) {
         out += "event: state\ndata: " + board::gameObjectText(record_, now) + "\n\n";
-        cursor.stateVersion = stateVersion_;
-        cursor.liveVersion = liveVersion_;
-        if (liveNews) cursor.liveSent = now;
-        cursor.livePending = false;
+    } else {
+        for (int k = 0; k < SEARCHES; ++k) {
+            if (cursor.searchVersions[k] == searchVersions_[k]) continue;
+            // {"search":"analysis", ...the search object's own members}
+            out += "event: search\ndata: {\"search\":\"";
+            out += SEARCH_NAMES[k];
+            out += "\",";
+            out.append(searchTexts_[k], 1);
+            out += "\n\n";
+        }
     }
+    cursor.stateVersion = stateVersion_;
+    cursor.liveVersion = liveVersion_;
+    cursor.searchVersions = searchVersions_;
+    if (liveNews) cursor.liveSent = now;
+    cursor.livePending = false;
     return true;
+}
+
+const std::optional<LiveSearch>& Match::search(int index) const {
+    return index < 2 ? record_.live[index] : record_.studies[index - 2];
+}
+
+// Writes each search's object once per version of the state and of the live changes, however
+// many streams send it, and moves the version of those whose text changed.
+void Match::refreshSearchTexts() {
+    const std::pair at{stateVersion_, liveVersion_};
+    if (searchTextsAt_ == at) return;
+    searchTextsAt_ = at;
+    for (int k = 0; k < SEARCHES; ++k) {
+        std::string text = jsonText(searchObject(search(k)));
+        if (text == searchTexts_[k]) continue;
+        searchTexts_[k] = std::move(text);
+        ++searchVersions_[k];
+    }
 }
 
 // Live changes go out once the engine has been quiet for LIVE_EVENT_SETTLE (the marks it

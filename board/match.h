@@ -6,6 +6,7 @@
 // match's one lock.
 #pragma once
 #include "board/liveSearch.h"
+#include "manager/engineConfig.h"
 #include "manager/engineGame.h"
 #include "manager/engineLine.h"
 #include "manager/engineProcess.h"
@@ -28,16 +29,17 @@ namespace board {
 using namespace manager;
 
 constexpr std::size_t MAX_KEPT_LINES = 2000;
-constexpr int MAX_MEMORY_INFO = 0; // INFO max_memory: no limit
+constexpr long long MAX_MEMORY_INFO = 0; // INFO max_memory: no limit
 constexpr const char* PERSON = "person";
 // Line events per stream: a burst, then so many a second; the lines over that are left out
 // with one line saying how many (they stay in the game's lines), so that an engine's flood
 // cannot swamp a page.
 constexpr double LINE_EVENT_BURST = 200;
 constexpr double LINE_EVENTS_PER_SECOND = 50;
-// A state change that only moves a search's live state (marks, figures) goes out to a stream
-// once the engine has been quiet for LIVE_EVENT_SETTLE, and never sooner than this interval
-// after the last such state, so that a flood of marks reaches a page coalesced to the newest.
+// A change that only moves a search's live state (marks, figures) goes out to a stream as a
+// search event once the engine has been quiet for LIVE_EVENT_SETTLE, and never sooner than
+// this interval after the last such event, so that a flood of marks reaches a page coalesced
+// to the newest.
 constexpr auto LIVE_EVENT_INTERVAL = std::chrono::milliseconds(25);
 constexpr auto LIVE_EVENT_SETTLE = std::chrono::milliseconds(2); // the end of a burst of marks
 constexpr int UNTIL_STOPPED_TURN_MS = 24 * 3600 * 1000;          // a hint or analysis of ms 0
@@ -52,22 +54,29 @@ const char* studyName(StudyKind k); // "hint" | "analysis"
 
 // A hint or an analysis asked for: which engine thinks on the position after the first `ply`
 // moves, for how long (0: until stopped) and with how many threads; an analysis of several
-// lines (an engine that speaks YXNBEST) searches the `lines` best moves.
+// lines (an engine that speaks YXNBEST) searches the `lines` best moves; the engine's working
+// directory, memory limit and INFO lines from the engines file.
 struct StudyRequest {
     std::string engine, command;
+    std::string workingDirectory; // "": the board's own
     int ply = 0;
     int ms = 0;
     int threads = 1;
     int lines = 1;
+    long long memory = MAX_MEMORY_INFO;
+    EngineInfo info;
 };
 
 struct MatchSetup {
     int turnMs = 5000;
-    int matchMs = 0;                     // 0: no match clock
-    std::array<std::string, 2> players;  // by colour: PERSON or an engine's name
-    std::array<std::string, 2> commands; // the engine's command, empty for a person
-    std::array<int, 2> threads{1, 1};    // INFO thread_num, by colour
-    int toleranceMs = 1000;              // added to the turn limit before a loss on time
+    int matchMs = 0;                               // 0: no match clock
+    std::array<std::string, 2> players;            // by colour: PERSON or an engine's name
+    std::array<std::string, 2> commands;           // the engine's command, empty for a person
+    std::array<std::string, 2> workingDirectories; // the engine's, "": the board's own
+    std::array<int, 2> threads{1, 1};              // INFO thread_num, by colour
+    std::array<long long, 2> memory{MAX_MEMORY_INFO, MAX_MEMORY_INFO}; // INFO max_memory
+    std::array<EngineInfo, 2> info; // the engine's own INFO lines, by colour
+    int toleranceMs = 1000;         // added to the turn limit before a loss on time
 };
 
 // A line an engine wrote, with the stones on the board when it came.
@@ -97,7 +106,13 @@ struct MatchRecord {
     std::string moveList, sgf;
     std::array<std::optional<LiveSearch>, 2> live;              // the game's engines, by colour
     std::array<std::optional<LiveSearch>, STUDY_KINDS> studies; // the hint, the analysis
+    std::optional<StudyKind> lastStudy; // the one asked for last, which the page shows
 };
+
+// The searches an event stream sends on their own, in this order: the game's engines by
+// colour, the hint, the analysis; named so in the search event.
+constexpr int SEARCHES = 4;
+constexpr const char* SEARCH_NAMES[SEARCHES] = {"black", "white", "hint", "analysis"};
 
 constexpr int sideIndex(Colour c) {
     return c == Colour::black ? 0 : 1;
@@ -152,13 +167,16 @@ class Match : public std::enable_shared_from_this<Match>, private GameObserver {
         double lineTokens = LINE_EVENT_BURST; // line events this stream may send now
         Clock::time_point refilled = Clock::now();
         std::uint64_t liveVersion = 0;
-        Clock::time_point liveSent{}; // when a state last went out with live changes
-        bool livePending = false;     // live changes wait to go out, seen first at:
+        std::array<std::uint64_t, SEARCHES> searchVersions{}; // of each search sent
+        Clock::time_point liveSent{};                         // when search events last went out
+        bool livePending = false; // live changes wait to go out, seen first at:
         Clock::time_point livePendingSince{};
     };
     StreamCursor newStreamCursor() const; // the state is due, lines from now on
     // Waits until there is news for `cursor` or `until` comes, then appends the events in
-    // event-stream form to `out` and moves the cursor. False once the game is closed.
+    // event-stream form to `out` and moves the cursor: a state event (the game object) after
+    // any change but of a search alone, a search event for each search that alone changed,
+    // line events. False once the game is closed.
     bool nextEvents(StreamCursor& cursor, std::string& out, Clock::time_point until);
 
   private:
@@ -184,7 +202,10 @@ class Match : public std::enable_shared_from_this<Match>, private GameObserver {
     void changed() override;
     void liveChanged(LiveChange change);
     Clock::time_point liveDueTime(const StreamCursor& cursor) const;
-    void sendSettings(EngineProcess& process, int turnMs, int threads);
+    const std::optional<LiveSearch>& search(int index) const;
+    void refreshSearchTexts();
+    void sendSettings(EngineProcess& process, int turnMs, int threads, long long memory,
+                      const EngineInfo& info);
 
     LiveSearch& study(StudyKind k) { return *record_.studies[studyIndex(k)]; }
     void startStudyEngine(StudyKind k);
@@ -208,6 +229,11 @@ class Match : public std::enable_shared_from_this<Match>, private GameObserver {
     std::array<StudySlot, STUDY_KINDS> studySlots_;
     std::uint64_t stateVersion_ = 1;
     std::uint64_t liveVersion_ = 0; // changes of the live search states alone
+    // Each search's object as JSON text, with a version that moves when the text does; brought
+    // up to date for the versions of state and live changes it was written at.
+    std::array<std::string, SEARCHES> searchTexts_;
+    std::array<std::uint64_t, SEARCHES> searchVersions_{};
+    std::pair<std::uint64_t, std::uint64_t> searchTextsAt_{0, 0};
     Clock::time_point lastLiveChange_;
     Clock::time_point lastLiveWake_; // when live changes last woke the streams
     bool liveWakeArmed_ = false;     // a timer will wake them for the newest marks

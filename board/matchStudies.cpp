@@ -62,6 +62,7 @@ Match::Outcome Match::startStudy(StudyKind k, StudyRequest request) {
         }
     }
     if (record_.studies[studyIndex(k)]) endStudy(k, "");
+    record_.lastStudy = k;
     StudySlot& s = studySlots_[studyIndex(k)];
     s.request = std::move(request);
     s.position = std::move(position);
@@ -88,7 +89,8 @@ void Match::startStudyEngine(StudyKind k) {
         },
         [self, k, generation](int status) {
             if (auto m = self.lock()) m->studyExited(k, generation, status);
-        });
+        },
+        s.request.workingDirectory);
     if (!s.process->started()) {
         s.process.reset();
         s.phase = Phase::none;
@@ -188,7 +190,7 @@ void Match::studyLine(StudyKind k, std::uint64_t generation, std::string text, L
     if (s.phase == Phase::starting) {
         if (kind == LineKind::ok) {
             const int turnMs = s.request.ms > 0 ? s.request.ms : UNTIL_STOPPED_TURN_MS;
-            sendSettings(*s.process, turnMs, s.request.threads);
+            sendSettings(*s.process, turnMs, s.request.threads, s.request.memory, s.request.info);
             sendStudyPosition(k);
             s.phase = Phase::thinking;
             if (s.request.ms > 0) {

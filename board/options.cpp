@@ -1,6 +1,5 @@
 #include "board/options.h"
 
-#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <string_view>
@@ -17,6 +16,11 @@ std::optional<int> number(std::string_view text, int low, int high) {
     return value;
 }
 
+} // namespace
+
+const char* const ENGINE_NAME_RULE =
+    "the name of letters, digits, '-', '_' or '.' (and not \"person\")";
+
 bool validEngineName(std::string_view name) {
     if (name.empty() || name.size() > 64 || name == "person") return false;
     for (char c : name)
@@ -24,8 +28,6 @@ bool validEngineName(std::string_view name) {
             return false;
     return true;
 }
-
-} // namespace
 
 std::optional<Options> parseOptions(int argc, const char* const* argv, std::string& error) {
     Options options;
@@ -74,9 +76,8 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
             const std::size_t eq = value.find('=');
             const std::string_view name = value.substr(0, eq);
             if (eq == std::string_view::npos || eq + 1 == value.size() || !validEngineName(name)) {
-                error = "--engine needs NAME=COMMAND, the name of letters, digits, '-', '_' or "
-                        "'.' (and not \"person\"), not \"" +
-                        std::string(value) + "\"";
+                error = std::string("--engine needs NAME=COMMAND, ") + ENGINE_NAME_RULE +
+                        ", not \"" + std::string(value) + "\"";
                 return std::nullopt;
             }
             for (const EngineSpec& e : options.engines)
@@ -84,9 +85,25 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
                     error = "--engine " + std::string(name) + " is given twice";
                     return std::nullopt;
                 }
-            options.engines.push_back({std::string(name), std::string(value.substr(eq + 1))});
+            EngineSpec engine;
+            engine.name = name;
+            engine.command = value.substr(eq + 1);
+            options.engines.push_back(std::move(engine));
+        } else if (arg == "--engines") {
+            if (!takeValue()) return std::nullopt;
+            if (value.empty() || !options.enginesFile.empty()) {
+                error = value.empty() ? "--engines needs a file" : "--engines is given twice";
+                return std::nullopt;
+            }
+            options.enginesFile = value;
+            options.enginesFileAt = options.engines.size();
         } else if (arg == "--engine-analysis") {
             if (!takeValue()) return std::nullopt;
+            if (!validEngineName(value)) {
+                error = std::string("--engine-analysis needs the NAME of an engine, ") +
+                        ENGINE_NAME_RULE;
+                return std::nullopt;
+            }
             options.analysisEngines.emplace_back(value);
         } else if (arg == "--turn-tolerance") {
             if (!takeValue()) return std::nullopt;
@@ -109,15 +126,6 @@ std::optional<Options> parseOptions(int argc, const char* const* argv, std::stri
             return std::nullopt;
         }
     }
-    for (const std::string& name : options.analysisEngines) {
-        const auto it = std::find_if(options.engines.begin(), options.engines.end(),
-                                     [&](const EngineSpec& e) { return e.name == name; });
-        if (it == options.engines.end()) {
-            error = "--engine-analysis " + name + ": no --engine of that name is given";
-            return std::nullopt;
-        }
-        it->analysis = true;
-    }
     return options;
 }
 
@@ -130,23 +138,14 @@ std::string usageText() {
            "  --engine NAME=COMMAND an engine to offer, started as /bin/sh -c \"exec COMMAND\";\n"
            "                        repeatable (default: vorlix=the pbrain-vorlix beside this "
            "program)\n"
+           "  --engines FILE        the engines listed in FILE (JSON), offered in its order\n"
+           "                        beside the --engine ones\n"
            "  --engine-analysis NAME  NAME speaks YXBOARD and YXNBEST (several best moves)\n"
            "  --open                open the page in the browser\n"
            "  --turn-tolerance MS   time an engine may exceed its turn time by (default 1000)\n"
            "  --idle-timeout S      close a game nobody touched for S seconds (default 1800)\n"
            "  --version             print the version and exit\n"
            "  --help                show this help\n";
-}
-
-std::string shellQuoted(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text) {
-        if (c == '\'')
-            quoted += "'\\''";
-        else
-            quoted += c;
-    }
-    return quoted + "'";
 }
 
 } // namespace board

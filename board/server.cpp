@@ -165,7 +165,9 @@ void Server::addRoutes() {
         nlohmann::json names = nlohmann::json::array(), details = nlohmann::json::array();
         for (const EngineSpec& e : options_.engines) {
             names.push_back(e.name);
-            details.push_back({{"name", e.name}, {"analysis", e.analysis}});
+            details.push_back({{"name", e.name},
+                               {"analysis", e.analysis},
+                               {"threads", e.threads > 0 ? nlohmann::json(e.threads) : nullptr}});
         }
         answer(res, 200, {{"engines", names}, {"details", details}, {"cores", machineCores()}});
     });

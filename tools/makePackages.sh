@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the release files from the Release builds, into OUT:
-#   vorlix_VERSION-1_ARCH.deb              the engine and the board of BUILD
+#   vorlix_VERSION-1_ARCH.deb              the engine, the board and the match runner of BUILD
 #   pbrain-vorlix-VERSION-windows-x64.zip  WIN_BUILD's pbrain-vorlix.exe and README.txt
 #   vorlix-VERSION.tar.gz                  the committed tree (HEAD), in vorlix-VERSION/
 # Usage: tools/makePackages.sh BUILD WIN_BUILD OUT   (WIN_BUILD "" leaves the zip out)
@@ -19,9 +19,10 @@ packaging=$root/packaging
 
 version=$("$build/pbrain-vorlix" --version | sed -n 's/^pbrain-vorlix //p')
 board_version=$("$build/vorlix-board" --version | sed -n 's/^vorlix-board //p')
-if [ -z "$version" ] || [ "$version" != "$board_version" ]; then
+match_version=$("$build/vorlix-match" --version | sed -n 's/^vorlix-match //p')
+if [ -z "$version" ] || [ "$version" != "$board_version" ] || [ "$version" != "$match_version" ]; then
   echo "makePackages: the programs in $build disagree on their version" \
-    "(\"$version\", \"$board_version\")" >&2
+    "(\"$version\", \"$board_version\", \"$match_version\")" >&2
   exit 1
 fi
 major_minor=${version%.*}
@@ -57,7 +58,7 @@ doc=$stage/usr/share/doc/vorlix
 man=$stage/usr/share/man/man1
 mkdir -p "$stage/usr/bin" "$doc/docs" "$man"
 
-for program in pbrain-vorlix vorlix-board; do
+for program in pbrain-vorlix vorlix-board vorlix-match; do
   install -m 0755 "$build/$program" "$stage/usr/bin/$program"
   strip --strip-unneeded --remove-section=.comment --remove-section=.note "$stage/usr/bin/$program"
   fill "$packaging/$program.1.in" | gzip -9n >"$man/$program.1.gz"
@@ -90,7 +91,7 @@ cp "$packaging/control" "$work/deb/debian/control"
   cd "$work/deb"
   mkdir -p debian/vorlix/DEBIAN
   dpkg-shlibdeps -Tdebian/substvars debian/vorlix/usr/bin/pbrain-vorlix \
-    debian/vorlix/usr/bin/vorlix-board
+    debian/vorlix/usr/bin/vorlix-board debian/vorlix/usr/bin/vorlix-match
   dpkg-gencontrol -Pdebian/vorlix -Tdebian/substvars
   cd debian/vorlix
   find usr -type f -print0 | sort -z | xargs -0 md5sum >DEBIAN/md5sums

@@ -50,11 +50,12 @@ export const startAnalysis = (id, settings) =>
 export const stopAnalysis = (id) => request('DELETE', `/api/games/${encodeURIComponent(id)}/analysis`);
 
 // Follows one game: onState(game, fresh) for every state event (`fresh` is true for the first
-// one after each (re)connection, which carries the whole history), onLine(line) for every engine
-// line, onGone() when the game no longer exists, onLost() when the server cannot be reached
-// (EventSource keeps trying; the next state event says it is back). Returns a function that
-// stops following.
-export function watchGame(id, { onState, onLine, onGone, onLost }) {
+// one after each (re)connection, which carries the whole history), onSearch(which, search) for
+// a change of one search alone (which: "black" | "white" for the game's engines, "hint",
+// "analysis"), onLine(line) for every engine line, onGone() when the game no longer exists,
+// onLost() when the server cannot be reached (EventSource keeps trying; the next state event
+// says it is back). Returns a function that stops following.
+export function watchGame(id, { onState, onSearch, onLine, onGone, onLost }) {
   const source = new EventSource(`/api/games/${encodeURIComponent(id)}/events`);
   let fresh = true;
   source.addEventListener('open', () => {
@@ -64,6 +65,10 @@ export function watchGame(id, { onState, onLine, onGone, onLost }) {
     const game = JSON.parse(event.data);
     onState(game, fresh);
     fresh = false;
+  });
+  source.addEventListener('search', (event) => {
+    const { search: which, ...search } = JSON.parse(event.data);
+    onSearch(which, search);
   });
   source.addEventListener('line', (event) => onLine(JSON.parse(event.data)));
   let stopped = false;

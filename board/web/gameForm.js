@@ -3,7 +3,8 @@
 // (1 up to the machine's cores). It hands the settings to onStart and also lends them to the
 // record import.
 
-export function createGameForm(form, { engines, cores = 1, onStart }) {
+// threadsOf(name): the engine's own threads (from the board's engines file), or null.
+export function createGameForm(form, { engines, cores = 1, threadsOf = () => null, onStart }) {
   const errorLine = form.querySelector('#form-error');
   for (const colour of ['black', 'white']) {
     const select = form.elements[colour];
@@ -25,6 +26,15 @@ export function createGameForm(form, { engines, cores = 1, onStart }) {
       threadsField(colour).max = String(cores);
       threadsField(colour).disabled = form.elements[colour].value === 'person';
     }
+  }
+  // Choosing an engine with threads of its own puts them in its threads field.
+  function takeOwnThreads(colour) {
+    const own = threadsOf(form.elements[colour].value);
+    if (Number.isInteger(own)) threadsField(colour).value = String(Math.min(own, cores));
+  }
+  for (const colour of ['black', 'white']) {
+    takeOwnThreads(colour);
+    form.elements[colour].addEventListener('change', () => takeOwnThreads(colour));
   }
   showThreads();
   form.addEventListener('change', showThreads);

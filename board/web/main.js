@@ -4,7 +4,7 @@
 // address starts nothing: it shows an empty board until Start, or a click on the board, asks
 // the server for a game with the form's settings. An engine's search (a hint, an analysis, the
 // game's engine thinking) is drawn on the board and in the thinking panel at most once a frame,
-// from the newest game object.
+// from the newest game object with the newest search events applied to it.
 
 import * as api from './api.js';
 import { createBoardView } from './boardView.js';
@@ -35,7 +35,7 @@ const layout = $('.layout');
 let game = null; // the last game object the server sent
 let stopWatching = null;
 let reviewPly = null; // moves shown while reviewing; null shows the game as it stands
-let stateCount = 0; // state events received, to drop answers older than the last event
+let stateCount = 0; // state and search events received, to drop answers older than the last event
 let refusalTimer = null;
 let form = null;
 let starting = false; // a click on the empty board is creating its game
@@ -229,6 +229,22 @@ function render(next, fresh = false) {
   document.title = `Vorlix board · game ${game.id}`;
 }
 
+// A search event: one search of the game shown changed alone. The board and the thinking
+// panel's lines stay as they are; the marks, the card and the panels follow in the next frame.
+function applySearch(which, search) {
+  if (which === 'black' || which === 'white') {
+    game = { ...game, live: { ...game.live, [which]: search } };
+  } else if (which === 'hint' || which === 'analysis') {
+    game = { ...game, [which]: search };
+  } else {
+    return;
+  }
+  scheduleSearch();
+  updateStudy();
+  followPosition();
+  schedulePanels();
+}
+
 function showRefusal(message, anchor) {
   clearTimeout(refusalTimer);
   refusal.textContent = message;
@@ -343,6 +359,11 @@ function follow(id, first = null) {
       stateCount += 1;
       render(next, fresh);
     },
+    onSearch(which, search) {
+      if (!game || game.id !== id) return;
+      stateCount += 1;
+      applySearch(which, search);
+    },
     onLine(line) {
       if (!game || game.id !== id) return;
       thinking.add(line);
@@ -450,10 +471,11 @@ async function ask(action) {
   if (answer && stateCount === before && answer.id === game.id) render(answer);
 }
 
-function startStudy(engines, cores, analysisEngines) {
+function startStudy(engines, cores, threadsOf, analysisEngines) {
   study = createStudyControls($('#study'), {
     engines,
     cores,
+    threadsOf,
     analysisEngines,
     onHint: (settings) => ask((id) => api.askHint(id, settings)),
     onAnalyse: (settings) => analyse(settings),
@@ -479,18 +501,22 @@ window.addEventListener('hashchange', openFromAddress);
 async function main() {
   let engines = [];
   let cores = 1;
+  let threadsOf = () => null;
   let analysisEngines = []; // the engines that search several lines (YXNBEST)
   try {
     const answer = await api.getEngines();
     engines = answer.engines ?? [];
     analysisEngines = (answer.details ?? []).filter((e) => e.analysis).map((e) => e.name);
     cores = answer.cores ?? navigator.hardwareConcurrency ?? 1;
+    // An engine's own threads from the engines file, which the threads fields start from.
+    const own = new Map((answer.details ?? []).map((d) => [d.name, d.threads]));
+    threadsOf = (name) => own.get(name) ?? null;
   } catch (error) {
     statusLine.textContent = `The board server does not answer: ${error.message}.`;
     return;
   }
-  form = createGameForm($('#new-game'), { engines, cores, onStart: startGame });
-  startStudy(engines, cores, analysisEngines);
+  form = createGameForm($('#new-game'), { engines, cores, threadsOf, onStart: startGame });
+  startStudy(engines, cores, threadsOf, analysisEngines);
   // The empty board follows the size chosen for the game to come.
   $('#new-game').addEventListener('input', () => {
     if (!game && !location.hash.slice(1)) showNoGame();

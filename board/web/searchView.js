@@ -9,11 +9,14 @@ const colourAt = (ply) => (ply % 2 === 0 ? 'black' : 'white');
 const cell = (point) => (point ? [point.x, point.y] : null);
 
 // The search for the position after `ply` moves (reviewing: true when that is a position of
-// review, not the game as it stands): an analysis of it, else a hint on the live position,
-// else the game's engine thinking there. null when there is none.
+// review, not the game as it stands): an analysis of it or a hint on the live position, the
+// one asked for last when there are both, else the game's engine thinking there. null when
+// there is none.
 export function shownSearch(game, ply, reviewing) {
   const { analysis, hint } = game;
-  if (analysis && analysis.ply === ply) {
+  const hintShown = !reviewing && hint && hint.ply === ply && game.status === 'playing';
+  const analysisShown = analysis && analysis.ply === ply;
+  if (analysisShown && !(hintShown && game.lastStudy === 'hint')) {
     const colour = analysis.side ?? colourAt(ply);
     return {
       kind: 'analysis', search: analysis, colour, engine: analysis.engine,
@@ -23,7 +26,7 @@ export function shownSearch(game, ply, reviewing) {
     };
   }
   if (reviewing) return null;
-  if (hint && hint.ply === ply && game.status === 'playing') {
+  if (hintShown) {
     const best = hint.best ? ` ${cellName(hint.best.x, hint.best.y)}` : '';
     return {
       kind: 'hint', search: hint, colour: hint.side ?? colourAt(ply), engine: hint.engine,

@@ -20,7 +20,9 @@ export function gameEngine(game, engines) {
   return playing ?? engines[0] ?? '';
 }
 
-export function createStudyControls(box, { engines, cores, analysisEngines = [], onHint, onAnalyse, onStop }) {
+// threadsOf(name): the engine's own threads (from the board's engines file), or null;
+// analysisEngines: the engines that search several lines (YXNBEST).
+export function createStudyControls(box, { engines, cores, threadsOf = () => null, analysisEngines = [], onHint, onAnalyse, onStop }) {
   const hintEngine = box.querySelector('#hint-engine');
   const hintSeconds = box.querySelector('#hint-seconds');
   const hintThreads = box.querySelector('#hint-threads');
@@ -41,6 +43,13 @@ export function createStudyControls(box, { engines, cores, analysisEngines = [],
   // Several lines only of an engine that searches them.
   const showLines = () => (linesField.hidden = !analysisEngines.includes(analysisEngine.value));
   analysisEngine.addEventListener('change', showLines);
+  // Choosing an engine with threads of its own puts them in the threads field beside it.
+  const takeOwnThreads = (select, field) => {
+    const own = threadsOf(select.value);
+    if (Number.isInteger(own)) field.value = String(Math.min(own, cores));
+  };
+  hintEngine.addEventListener('change', () => takeOwnThreads(hintEngine, hintThreads));
+  analysisEngine.addEventListener('change', () => takeOwnThreads(analysisEngine, analysisThreads));
   let gameId = null;
   let shown = null; // the last state given to update
   const busy = new Set(); // buttons whose request is on its way
@@ -110,6 +119,8 @@ export function createStudyControls(box, { engines, cores, analysisEngines = [],
         hintEngine.value = engine;
         analysisEngine.value = engine;
         showLines();
+        takeOwnThreads(hintEngine, hintThreads);
+        takeOwnThreads(analysisEngine, analysisThreads);
         hintSeconds.value = String(game.turnMs / 1000);
         errorLine.textContent = '';
       }

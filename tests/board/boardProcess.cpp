@@ -243,8 +243,21 @@ void EventListener::receive(const char* data, std::size_t size) {
             if (line.starts_with("data: ")) payload += line.substr(6);
         }
         json value = json::parse(payload, nullptr, false);
+        names_.push_back(name);
         if (name == "state") states_.push_back(std::move(value));
         if (name == "line") lines_.push_back(std::move(value));
+        if (name == "search" && value.is_object() && !states_.empty()) {
+            json game = states_.back();
+            json search = value;
+            const std::string which = search["search"];
+            search.erase("search");
+            if (which == "black" || which == "white")
+                game["live"][which] = search;
+            else
+                game[which] = search;
+            states_.push_back(std::move(game));
+            searches_.push_back(std::move(value));
+        }
     }
     changed_.notify_all();
 }
@@ -264,6 +277,21 @@ std::optional<json> EventListener::waitForState(const std::function<bool(const j
                       [&] { return (found = firstMatching(states_, want)) || ended_; });
     if (!found) found = firstMatching(states_, want);
     return found;
+}
+
+std::optional<json> EventListener::waitForSearch(const std::function<bool(const json&)>& want,
+                                                 std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    std::optional<json> found;
+    changed_.wait_for(lock, timeout,
+                      [&] { return (found = firstMatching(searches_, want)) || ended_; });
+    if (!found) found = firstMatching(searches_, want);
+    return found;
+}
+
+std::vector<std::string> EventListener::eventNames() {
+    std::lock_guard lock(mutex_);
+    return names_;
 }
 
 std::optional<json> EventListener::waitForLine(const std::function<bool(const json&)>& want,

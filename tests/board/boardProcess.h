@@ -68,9 +68,15 @@ class EventListener {
     EventListener(int port, const std::string& gameId);
     ~EventListener();
 
-    // The first state event (kept since the stream opened) that satisfies `want`.
+    // The first game object (kept since the stream opened) that satisfies `want`: each state
+    // event's, and after each search event the last one with that search changed.
     std::optional<json> waitForState(const std::function<bool(const json&)>& want,
                                      std::chrono::milliseconds timeout = 20s);
+    // The first search event's data ({"search": "analysis", ...}) that satisfies `want`.
+    std::optional<json> waitForSearch(const std::function<bool(const json&)>& want,
+                                      std::chrono::milliseconds timeout = 20s);
+    // The names of the events so far, in order ("state", "search", "line").
+    std::vector<std::string> eventNames();
     std::optional<json> waitForLine(const std::function<bool(const json&)>& want,
                                     std::chrono::milliseconds timeout = 20s);
     bool waitForEnd(std::chrono::milliseconds timeout); // the server ended the stream
@@ -83,7 +89,8 @@ class EventListener {
     std::mutex mutex_;
     std::condition_variable changed_;
     std::string pending_;
-    std::vector<json> states_, lines_;
+    std::vector<json> states_, searches_, lines_;
+    std::vector<std::string> names_;
     bool ended_ = false;
 };
 

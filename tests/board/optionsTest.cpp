@@ -42,8 +42,7 @@ TEST(Options, EveryOptionInBothForms) {
     EXPECT_EQ(o->engines[0].name, "a");
     EXPECT_EQ(o->engines[0].command, "./pbrain-a --x=1");
     EXPECT_EQ(o->engines[1].name, "b");
-    EXPECT_FALSE(o->engines[0].analysis);
-    EXPECT_TRUE(o->engines[1].analysis);
+    EXPECT_EQ(o->analysisEngines, std::vector<std::string>{"b"}); // marked by resolveEngines
     EXPECT_TRUE(o->open);
     EXPECT_EQ(o->turnToleranceMs, 50);
     EXPECT_EQ(o->idleTimeoutSeconds, 2);
@@ -66,7 +65,9 @@ TEST(Options, BadOptionsAreRefusedWithASentence) {
         {"--what"},
         {"--open=yes"},
         {"--engine-analysis"},
-        {"--engine=a=x", "--engine-analysis", "b"}, // no engine b
+        {"--engines"},
+        {"--engines="},
+        {"--engine-analysis", "a b"},
     };
     for (const auto& args : cases) {
         std::string error;

@@ -26,8 +26,8 @@ class SeveralLinesTest : public ::testing::Test {
 TEST_F(SeveralLinesTest, ThreeLinesAreRankedUntilStopped) {
     const auto [listed, engines] = board.get("/api/engines");
     ASSERT_EQ(listed, 200);
-    EXPECT_EQ(engines["details"], json::parse(R"([{"name":"lines","analysis":true},
-                                                  {"name":"plain","analysis":false}])"));
+    EXPECT_EQ(engines["details"], json::parse(R"([{"name":"lines","analysis":true,"threads":null},
+                                                  {"name":"plain","analysis":false,"threads":null}])"));
     const std::string id = personGame();
     EventListener events(board.port(), id);
     const auto [status, g] =
@@ -40,6 +40,11 @@ TEST_F(SeveralLinesTest, ThreeLinesAreRankedUntilStopped) {
                a["ranked"][2]["depth"] == "2-6";
     });
     ASSERT_TRUE(ranked);
+    // The lines go out in the analysis's own search events, not only in whole game objects.
+    EXPECT_TRUE(events.waitForSearch([](const json& search) {
+        return search["search"] == "analysis" && search["lines"] == 3 &&
+               search["ranked"].size() == 3;
+    }));
     const json& a = (*ranked)["analysis"];
     // Line k begins with the k-th empty cell; the two cells after them end every line. The
     // INFO block and the MESSAGE (k) line of one depth add up.
@@ -82,7 +87,7 @@ TEST_F(SeveralLinesTest, SeveralLinesOnlyFromAnEngineThatSpeaksThem) {
     const std::vector<Case> cases = {
         {R"({"engine":"plain","lines":2})",
          "lines above 1 need an engine that speaks YXNBEST, and plain is not declared so "
-         "(--engine-analysis plain)"},
+         "(--engine-analysis plain, or \"analysis\": true in the engines file)"},
         {R"({"engine":"lines","lines":0})", "lines must be a whole number from 1 to 10"},
         {R"({"engine":"lines","lines":11})", "lines must be a whole number from 1 to 10"},
         {R"({"engine":"lines","lines":"3"})", ""},

@@ -24,6 +24,10 @@
 //   --silent-start       never answer START (nor anything after it)
 //   --ignore-end         keep running after END and after its input ends
 //   --log=FILE           append every line it receives to FILE
+//   --prefer=X,Y/...     answer the first of these cells that is empty, whenever one is
+//   --takeback=take|keep answer TAKEBACK with OK and take the cell back, or keep it
+//   --crash-on=WORD      abort() when the command WORD comes
+//   --keep-cr            keep the CR of a CR LF line end as part of the line
 //   --think[=MS]         think before each answer for MS (default: its INFO timeout_turn),
 //                        writing per iteration (every --step=MS, default 50) the realtime
 //                        lines (POS, DONE, LOST once, BEST, REFRESH), an INFO DEPTH line and
@@ -52,7 +56,7 @@
 namespace {
 
 struct Script {
-    std::vector<std::pair<int, int>> moves;
+    std::vector<std::pair<int, int>> moves, prefer;
     bool stride = false;
     int delayMs = 0;
     int junkAt = 0, occupiedAt = 0, offboardAt = 0, crashAt = 0, exitAt = 0;
@@ -63,8 +67,8 @@ struct Script {
     bool ignoreStop = false;
     bool fork = false;
     bool report = false, stamp = false, refuseStart = false, ignoreEnd = false;
-    bool crashStart = false, silentStart = false, dialect = false;
-    std::string log;
+    bool crashStart = false, silentStart = false, dialect = false, keepCr = false;
+    std::string log, takeback, crashOn;
 };
 
 long long monotonicNs() {
@@ -96,7 +100,23 @@ const std::pair<const char*, bool Script::*> FLAG_OPTIONS[] = {
     {"--crash-start", &Script::crashStart},
     {"--silent-start", &Script::silentStart},
     {"--dialect", &Script::dialect},
+    {"--keep-cr", &Script::keepCr},
 };
+
+std::vector<std::pair<int, int>> parseCells(const std::string& value) {
+    std::vector<std::pair<int, int>> cells;
+    std::size_t start = 0;
+    while (start < value.size()) {
+        std::size_t end = value.find('/', start);
+        if (end == std::string::npos) end = value.size();
+        const std::string cell = value.substr(start, end - start);
+        const std::size_t comma = cell.find(',');
+        cells.emplace_back(std::atoi(cell.substr(0, comma).c_str()),
+                           std::atoi(cell.substr(comma + 1).c_str()));
+        start = end + 1;
+    }
+    return cells;
+}
 
 Script parseArguments(int argc, char** argv) {
     Script s;
@@ -107,18 +127,15 @@ Script parseArguments(int argc, char** argv) {
         const std::string value = eq == std::string::npos ? "" : arg.substr(eq + 1);
         const int number = value.empty() ? 0 : std::atoi(value.c_str());
         if (key == "--moves") {
-            std::size_t start = 0;
-            while (start < value.size()) {
-                std::size_t end = value.find('/', start);
-                if (end == std::string::npos) end = value.size();
-                const std::string cell = value.substr(start, end - start);
-                const std::size_t comma = cell.find(',');
-                s.moves.emplace_back(std::atoi(cell.substr(0, comma).c_str()),
-                                     std::atoi(cell.substr(comma + 1).c_str()));
-                start = end + 1;
-            }
+            s.moves = parseCells(value);
+        } else if (key == "--prefer") {
+            s.prefer = parseCells(value);
         } else if (key == "--log") {
             s.log = value;
+        } else if (key == "--takeback") {
+            s.takeback = value;
+        } else if (key == "--crash-on") {
+            s.crashOn = value;
         }
         for (const auto& [name, field] : NUMBER_OPTIONS)
             if (key == name) s.*field = number;
@@ -137,13 +154,14 @@ long long monotonicMs() {
 class Input {
   public:
     enum Got { line, timeout, end };
+    explicit Input(bool keepCr) : keepCr_(keepCr) {}
     Got next(std::string& out, int timeoutMs) {
         for (;;) {
             const std::size_t lf = pending_.find('\n');
             if (lf != std::string::npos) {
                 out = pending_.substr(0, lf);
                 pending_.erase(0, lf + 1);
-                if (!out.empty() && out.back() == '\r') out.pop_back();
+                if (!keepCr_ && !out.empty() && out.back() == '\r') out.pop_back();
                 return line;
             }
             if (closed_) return end;
@@ -162,11 +180,12 @@ class Input {
   private:
     std::string pending_;
     bool closed_ = false;
+    bool keepCr_ = false;
 };
 
 class StandIn {
   public:
-    explicit StandIn(Script script) : s_(std::move(script)) {}
+    explicit StandIn(Script script) : s_(std::move(script)), input_(s_.keepCr) {}
 
     void run() {
         std::string line;
@@ -191,6 +210,7 @@ class StandIn {
     bool command(const std::string& line) {
         const std::string word = line.substr(0, line.find(' '));
         const std::string rest = line.size() > word.size() ? line.substr(word.size() + 1) : "";
+        if (!s_.crashOn.empty() && word == s_.crashOn) std::abort();
         if (word == "START") {
             if (s_.crashStart) std::abort();
             if (s_.silentStart)
@@ -212,6 +232,9 @@ class StandIn {
             if (!searchLines(std::max(1, std::atoi(rest.c_str())))) return false;
         } else if (word == "RESTART") {
             cells_.assign(cells_.size(), 0);
+            say("OK");
+        } else if (word == "TAKEBACK" && !s_.takeback.empty()) {
+            if (s_.takeback == "take") take(rest);
             say("OK");
         } else if (word == "INFO") {
             if (rest.starts_with("timeout_turn ")) turnMs_ = std::atoi(rest.c_str() + 13);
@@ -368,7 +391,20 @@ class StandIn {
         }
     }
 
+    void take(const std::string& cell) {
+        const std::size_t comma = cell.find(',');
+        if (comma == std::string::npos) return;
+        const int x = std::atoi(cell.substr(0, comma).c_str());
+        const int y = std::atoi(cell.substr(comma + 1).c_str());
+        if (x >= 0 && y >= 0 && x < size_ && y < size_)
+            cells_[static_cast<std::size_t>(y * size_ + x)] = 0;
+    }
+
     std::pair<int, int> choose() {
+        for (const auto& m : s_.prefer)
+            if (m.first >= 0 && m.second >= 0 && m.first < size_ && m.second < size_ &&
+                !cells_[static_cast<std::size_t>(m.second * size_ + m.first)])
+                return m;
         while (next_ < s_.moves.size()) {
             const auto m = s_.moves[next_++];
             if (!cells_[static_cast<std::size_t>(m.second * size_ + m.first)]) return m;

@@ -385,3 +385,58 @@ TEST(StudyFailures, AnEngineThinkingPastItsTimeIsStopped) {
     EXPECT_TRUE(log.has("YXSTOP"));
     EXPECT_TRUE(board.waitForNoChildren(5s));
 }
+
+// While an analysis and the game's engine think, their marks and figures come as search events
+// of that search alone; the moves, the start and the end of a search come as state events.
+TEST_F(StudyTest, ASearchChangeAloneIsASearchEventOfThatSearch) {
+    const std::string id = board.newGame(R"({"white":"think","turnMs":600})");
+    EventListener events(board.port(), id);
+    ASSERT_EQ(post(id, "analysis", R"({"engine":"think","ms":0})").first, 202);
+    const auto analysis = events.waitForSearch(
+        [](const json& e) { return e["search"] == "analysis" && e["iterations"].size() >= 2; });
+    ASSERT_TRUE(analysis);
+    // The search object as the game object shows it, and nothing of the game beside it.
+    const json now = board.get("/api/games/" + id).second["analysis"];
+    json keys = json::array(), expected = json::array({"search"});
+    for (const auto& [key, value] : analysis->items()) keys.push_back(key);
+    for (const auto& [key, value] : now.items()) expected.push_back(key);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(keys, expected);
+    EXPECT_EQ((*analysis)["engine"], "think");
+    EXPECT_TRUE((*analysis)["running"].get<bool>());
+    EXPECT_EQ((*analysis)["ply"], 0);
+
+    ASSERT_EQ(post(id, "moves", R"({"x":7,"y":7})").first, 200);
+    const auto white = events.waitForSearch(
+        [](const json& e) { return e["search"] == "white" && e["iterations"].size() >= 2; });
+    ASSERT_TRUE(white);
+    EXPECT_EQ((*white)["ply"], 1);
+    ASSERT_TRUE(events.waitForState(movesAtLeast(2)));
+    EXPECT_EQ(remove(board, "/api/games/" + id + "/analysis"), 204);
+    ASSERT_TRUE(events.waitForState(studyWhere("analysis", finished)));
+
+    // The state events: the first, the analysis started, the move, the engine's OK and its
+    // move, the stop (a few more when changes come together); the iterations of both
+    // searches, a dozen each, went as search events.
+    int states = 0, searches = 0;
+    for (const std::string& name : events.eventNames()) {
+        states += name == "state";
+        searches += name == "search";
+    }
+    EXPECT_LE(states, 10) << searches;
+    EXPECT_GE(searches, 4) << states;
+    EXPECT_EQ(remove(board, "/api/games/" + id), 204);
+}
+
+TEST_F(StudyTest, TheGameNamesTheStudyAskedForLast) {
+    const std::string id = personGame("[[7,7]]");
+    EXPECT_EQ(board.get("/api/games/" + id).second["lastStudy"], nullptr);
+    EXPECT_EQ(post(id, "analysis", R"({"engine":"plain"})").second["lastStudy"], "analysis");
+    EXPECT_EQ(post(id, "hint", R"({"engine":"plain"})").second["lastStudy"], "hint");
+    EXPECT_EQ(post(id, "analysis", R"({"engine":"plain","ply":0})").second["lastStudy"],
+              "analysis");
+    // A refused request changes nothing.
+    EXPECT_EQ(post(id, "hint", R"({"engine":"nobody"})").first, 400);
+    EXPECT_EQ(board.get("/api/games/" + id).second["lastStudy"], "analysis");
+    EXPECT_EQ(remove(board, "/api/games/" + id), 204);
+}

@@ -1,7 +1,8 @@
 // An analysis of several best moves on the page: the Lines field only for an engine declared
 // to search several, three ranked ghosts with their evaluations (the best one strongest), the
-// card's three lines, and a hovered line's variation on the board. The stand-in's YXNBEST
-// search keeps its lines' moves and evaluations from the first depth on (100, 60, 20).
+// card's three lines, a hovered line's variation on the board, and the ranked lines carried by
+// search events alone. The stand-in's YXNBEST search keeps its lines' moves and evaluations
+// from the first depth on (100, 60, 20).
 
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -69,4 +70,50 @@ test('an analysis of three lines shows three ranked ghosts and three lines, and 
     assert.equal(await page.locator('.ranked-mark').count(), 3, 'the lines stay shown after the stop');
     await waitForEngines(board, 0);
   }, { standIns: { lines: '' }, args: ['--engine-analysis', 'lines'] });
+});
+
+// Passes the stream's state events to the page only while window.passStates is true, and
+// counts the search events, so that a test can see what search events alone draw.
+function holdStates() {
+  window.passStates = true;
+  window.searchEvents = 0;
+  const listen = EventSource.prototype.addEventListener;
+  EventSource.prototype.addEventListener = function (type, handler, options) {
+    if (type !== 'state' && type !== 'search') return listen.call(this, type, handler, options);
+    return listen.call(this, type, function (event) {
+      if (type === 'search') window.searchEvents += 1;
+      else if (!window.passStates) return undefined;
+      return handler.call(this, event);
+    }, options);
+  };
+}
+
+test('search events alone bring the ranked ghosts and the card\'s lines, and move them on', async () => {
+  await onFreshBoard(browser, async (page, board) => {
+    await startGame(page, { size: 15, black: 'person', white: 'person' });
+    await point(page, 7, 7).click();
+    await page.locator('.stone').waitFor();
+    await page.getByLabel('Analysis engine').selectOption('lines');
+    await page.getByLabel('Analysis lines').fill('3');
+    await page.getByLabel('Analysis time').selectOption({ label: 'until stopped' });
+    await page.evaluate(() => { window.passStates = false; });
+    await page.getByRole('button', { name: 'Analyse' }).click();
+
+    // The request's answer has no lines yet; the stream sends them only as search events.
+    await page.waitForFunction(() => document.querySelectorAll('.ranked-mark').length === 3);
+    await page.waitForFunction(() => document.querySelectorAll('#search .search-lines li').length === 3);
+    assert.ok(await page.evaluate(() => window.searchEvents) > 0);
+    const depthOf = () => page.evaluate(() =>
+      document.querySelector('#search .search-lines li .line-depth').textContent);
+    const first = await depthOf();
+    await page.waitForFunction((shown) =>
+      document.querySelector('#search .search-lines li .line-depth').textContent !== shown, first);
+    assert.deepEqual((await page.evaluate(() => [...document.querySelectorAll('.ranked-mark')]
+      .map((m) => m.textContent))), ['+100', '+60', '+20']);
+
+    await page.evaluate(() => { window.passStates = true; });
+    await page.getByRole('button', { name: 'Stop' }).click();
+    await page.locator('#search[data-kind="analysis"][data-running="no"]').waitFor();
+    await waitForEngines(board, 0);
+  }, { standIns: { lines: '' }, args: ['--engine-analysis', 'lines'], init: holdStates });
 });

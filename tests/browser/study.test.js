@@ -47,17 +47,21 @@ const drawn = (page) => page.evaluate(() => {
 
 const cellOf = (p) => `${p.x},${p.y}`;
 
-// Counts, in the page, the state events, the frames, and each redraw of the search marks with
-// the frame it fell in and the time since the newest event.
+// Counts, in the page, the state and search events (and the state events alone), the frames,
+// and each redraw of the search marks with the frame it fell in and the time since the newest
+// event.
 function watchMarks() {
-  window.marksSeen = { events: 0, bytes: 0, frames: 0, longestFrameMs: 0, redraws: [], since: performance.now() };
+  window.marksSeen = {
+    events: 0, states: 0, bytes: 0, frames: 0, longestFrameMs: 0, redraws: [], since: performance.now(),
+  };
   const seen = window.marksSeen;
   let arrived = null;
   const listen = EventSource.prototype.addEventListener;
   EventSource.prototype.addEventListener = function (type, handler, options) {
-    if (type !== 'state') return listen.call(this, type, handler, options);
+    if (type !== 'state' && type !== 'search') return listen.call(this, type, handler, options);
     return listen.call(this, type, function (event) {
       seen.events += 1;
+      if (type === 'state') seen.states += 1;
       seen.bytes += event.data.length;
       arrived = event.timeStamp;
       return handler.call(this, event);
@@ -126,6 +130,52 @@ test('a hint is drawn with its evaluation and depth, never played by itself, and
   });
 });
 
+test('the card and the ghosts show the search asked for last: a hint after a stopped analysis, and the reverse', async () => {
+  await onBoard(async (page, board) => {
+    await startGame(page, { size: 15, black: 'person', white: 'person' });
+    await point(page, 7, 7).click();
+    await page.waitForFunction(() => document.querySelectorAll('.stone').length === 1);
+    const card = page.locator('#search');
+    const title = card.locator('.search-title');
+
+    await page.getByLabel('Analysis engine').selectOption('thinker');
+    await page.getByLabel('Analysis time').selectOption({ label: 'until stopped' });
+    await page.getByRole('button', { name: 'Analyse' }).click();
+    await page.locator('#search[data-kind="analysis"][data-running="yes"]').waitFor();
+    await page.locator('.best-mark.white').waitFor();
+    await page.getByRole('button', { name: 'Stop' }).click();
+    await page.locator('#search[data-kind="analysis"][data-running="no"]').waitFor();
+    await waitForEngines(board, 0);
+
+    // The hint takes the card and the ghost from the stopped analysis of the same position.
+    await page.getByLabel('Hint engine').selectOption('thinker');
+    await page.getByLabel('Hint seconds').fill('0.5');
+    await page.getByRole('button', { name: 'Hint' }).click();
+    await page.locator('#search[data-kind="hint"]').waitFor();
+    assert.equal(await title.textContent(), 'Hint: thinker');
+    await page.locator('#search[data-kind="hint"][data-running="no"]').waitFor();
+    await page.locator('.hint-mark.white').waitFor();
+    const hinted = await drawn(page);
+    const { hint } = await gameNow(page);
+    assert.deepEqual(hinted.hint, [cellOf(hint.best)]);
+    assert.deepEqual(hinted.best, [], 'the analysis\'s ghost is gone');
+    assert.match(await card.locator('.search-state').textContent(), /click it to play/);
+    await waitForEngines(board, 0);
+
+    // And an analysis asked after the hint takes them back.
+    await page.getByRole('button', { name: 'Analyse' }).click();
+    await page.locator('#search[data-kind="analysis"][data-running="yes"]').waitFor();
+    assert.match(await title.textContent(), /^Analysis: thinker, white to move after 1 move$/);
+    await page.locator('.best-mark.white').waitFor();
+    assert.deepEqual((await drawn(page)).hint, []);
+    await page.getByRole('button', { name: 'Stop' }).click();
+    await page.locator('#search[data-kind="analysis"][data-running="no"]').waitFor();
+    await waitForEngines(board, 0);
+    assert.equal(await stoneCount(page), 1);
+    assert.deepEqual(page.pageErrors, []);
+  });
+});
+
 // Black makes five along row 8 while white plays down column a.
 const FINISHED = 'h8a1i8a2j8a3k8a4l8';
 
@@ -182,7 +232,7 @@ test('an analysis of a reviewed position shows its ghost and variation, follows 
     await waitForEngines(board, 0);
     assert.equal(await stoneCount(page), 5);
     const delays = (await page.evaluate(() => window.marksSeen.redraws)).map((r) => r.ms).filter((ms) => ms !== null);
-    console.log(`page: state event to its marks at 20 iterations a second, over ${delays.length} redraws: ` +
+    console.log(`page: event to its marks at 20 iterations a second, over ${delays.length} redraws: ` +
       `median ${median(delays).toFixed(1)} ms, max ${Math.max(...delays).toFixed(1)} ms`);
 
     // Analysing again, then stepping to the end: the finished position cannot be analysed, the
@@ -232,7 +282,11 @@ test('under a flood of realtime lines the marks follow the newest, drawn at most
     const start = await page.evaluate(() => window.marksSeen.events);
     await page.getByRole('button', { name: 'Analyse' }).click();
     await page.locator('.best-mark.black').waitFor();
-    await page.waitForFunction((n) => window.marksSeen.events >= n, start + 150, { timeout: 30000 });
+    // Events come only when the search shown changed, a few a second once the board keeps
+    // a share of the flood's lines: the card has followed it through thousands of iterations.
+    await page.waitForFunction((n) => window.marksSeen.events >= n &&
+      parseInt(document.querySelector('#search [data-field="depth"]').textContent, 10) >= 3000,
+    start + 5, { timeout: 30000 });
     await page.getByRole('button', { name: 'Stop' }).click();
     await page.locator('#search[data-running="no"]').waitFor();
 
@@ -246,7 +300,8 @@ test('under a flood of realtime lines the marks follow the newest, drawn at most
     for (const { frame } of seen.redraws) perFrame.set(frame, (perFrame.get(frame) ?? 0) + 1);
     assert.ok(Math.max(...perFrame.values()) <= 1, 'the marks were drawn twice in one frame');
     const delays = seen.redraws.map((r) => r.ms).filter((ms) => ms !== null);
-    console.log(`page under a flood: ${seen.events} state events (${(seen.bytes / 1e6).toFixed(1)} MB) in ` +
+    console.log(`page under a flood: ${seen.events} events, ${seen.states} of them states ` +
+      `(${(seen.bytes / 1e3).toFixed(0)} KB) in ` +
       `${(seen.ms / 1000).toFixed(1)} s, ${seen.redraws.length} mark redraws in ` +
       `${seen.frames} frames; newest event to its marks: median ${median(delays).toFixed(1)} ms, ` +
       `max ${Math.max(...delays).toFixed(1)} ms; longest frame ${seen.longestFrameMs.toFixed(1)} ms`);

@@ -5,7 +5,8 @@
   programs, manual pages, docs and licence where Debian expects them, and,
   extracted with dpkg-deb -x, its pbrain-vorlix answers a protocol session and
   its vorlix-board --port 0 serves the page and plays a game through the API
-  against the pbrain-vorlix beside it;
+  against the pbrain-vorlix beside it, and its vorlix-match plays a short match
+  of that engine against itself;
 - the Windows zip: exactly pbrain-vorlix.exe and README.txt (CR LF, the licence
   at its end), under 8 MB, and the exe passes the Wine smoke test when Wine is
   installed;
@@ -86,14 +87,15 @@ def check_deb_fields(deb):
 
 
 def check_deb_tree(tree, version):
-    for path in ["usr/bin/pbrain-vorlix", "usr/bin/vorlix-board",
+    for path in ["usr/bin/pbrain-vorlix", "usr/bin/vorlix-board", "usr/bin/vorlix-match",
                  "usr/share/man/man1/pbrain-vorlix.1.gz", "usr/share/man/man1/vorlix-board.1.gz",
+                 "usr/share/man/man1/vorlix-match.1.gz",
                  "usr/share/doc/vorlix/README.md", "usr/share/doc/vorlix/copyright",
                  "usr/share/doc/vorlix/changelog.gz", "usr/share/doc/vorlix/docs/engine.md"]:
         check(os.path.isfile(os.path.join(tree, path)), f"the .deb has no {path}")
     with open(os.path.join(tree, "usr/share/doc/vorlix/copyright")) as f:
         check("Copyright (c) 2026 the Vorlix developers" in f.read(), "copyright lacks the licence")
-    for program in ("pbrain-vorlix", "vorlix-board"):
+    for program in ("pbrain-vorlix", "vorlix-board", "vorlix-match"):
         status, output = run([os.path.join(tree, "usr/bin", program), "--version"], 30)
         check(status == 0 and output == f"{program} {version}\n",
               f"{program} --version: {output!r} (status {status})")
@@ -159,6 +161,24 @@ class Board:
             self.process.kill()
             self.process.wait()
             return None
+
+
+def check_match(tree):
+    """Two games of the packaged engine against itself through the packaged vorlix-match."""
+    engine = os.path.join(tree, "usr/bin/pbrain-vorlix")
+    with tempfile.TemporaryDirectory(prefix="vorlix-match-") as folder:
+        summary = os.path.join(folder, "summary.json")
+        status, output = run([os.path.join(tree, "usr/bin/vorlix-match"),
+                              "-engine", f"cmd={engine}", "name=first",
+                              "-engine", f"cmd={engine}", "name=second",
+                              "-each", "tc=0/0.2", "-games", "2", "-repeat", "-json", summary],
+                             120, cwd=folder)
+        check(status == 0, f"vorlix-match exited with status {status}:\n{output}")
+        check(re.search(r"^Score of first vs second: \d+ - \d+ - \d+ \[\d\.\d{3}\] 2$",
+                        output, re.MULTILINE) is not None, f"no Score line in:\n{output}")
+        with open(summary) as f:
+            games = json.load(f)["games"]
+        check(len(games) == 2, f"the summary holds {len(games)} games, not 2")
 
 
 def check_board_game(tree):
@@ -287,7 +307,9 @@ def main():
               ("the .deb's fields and files (dpkg-deb -x)", extract),
               ("the packaged engine answers a protocol session", lambda: check_engine_session(tree)),
               ("the packaged board plays a game against the packaged engine",
-               lambda: check_board_game(tree))]
+               lambda: check_board_game(tree)),
+              ("the packaged runner plays a match of the packaged engine against itself",
+               lambda: check_match(tree))]
     if args.without_windows:
         print("skipped: the Windows zip (no Windows build)")
     else:
