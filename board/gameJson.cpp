@@ -50,6 +50,17 @@ json liveObject(const std::optional<LiveSearch>& live) {
     json object = figuresObject(live->figures);
     json iterations = json::array();
     for (const Report& r : live->iterations) iterations.push_back(figuresObject(r));
+    // The lines of a search of several: each rank that has reported, best first (none for a
+    // search of one line, whose figures say it all).
+    json ranked = json::array();
+    if (live->lines > 1 || live->ranked.size() > 1) {
+        for (const Report& r : live->ranked) {
+            if (r.pv.empty() && !r.eval && !r.mate) continue;
+            json line = figuresObject(r);
+            line["rank"] = r.rank;
+            ranked.push_back(std::move(line));
+        }
+    }
     object.update({{"engine", live->engine},
                    {"ply", live->ply},
                    {"side", colourName(live->side)},
@@ -58,6 +69,8 @@ json liveObject(const std::optional<LiveSearch>& live) {
                    {"searching", cellObject(live->searching)},
                    {"lost", movesArray(live->lost)},
                    {"iterations", iterations},
+                   {"lines", live->lines},
+                   {"ranked", ranked},
                    {"note", live->note}});
     return object;
 }

@@ -249,9 +249,20 @@ std::optional<StudyRequest> parseStudyRequest(std::string_view text, StudyKind k
     const auto threads =
         integerField(body, "threads", 1, machineCores(), defaultThreads(engine), error);
     if (!threads) return std::nullopt;
+    const auto lines = kind == StudyKind::analysis
+                           ? integerField(body, "lines", 1, MAX_RANKED_LINES, 1, error)
+                           : std::optional<int>(1);
+    if (!lines) return std::nullopt;
+    if (*lines > 1 && !engine->analysis) {
+        error = "lines above 1 need an engine that speaks YXNBEST, and " + request.engine +
+                " is not declared so (--engine-analysis " + request.engine +
+                ", or \"analysis\": true in the engines file)";
+        return std::nullopt;
+    }
     request.ply = *ply;
     request.ms = *ms;
     request.threads = *threads;
+    request.lines = *lines;
     return request;
 }
 

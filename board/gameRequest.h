@@ -34,10 +34,11 @@ std::optional<GameRequest> parseGameRequest(std::string_view body,
                                             const std::vector<EngineSpec>& engines, int toleranceMs,
                                             std::string& error);
 
-// The hint or analysis a body {"engine": NAME, "ply": N, "ms": 3000, "threads": 1} asks for
-// (ply only for an analysis: -1 when not given, for all the moves); every field optional,
-// ms defaulting to `defaultMs`, the engine to `defaultEngine`. Nothing with `error` when
-// the body is malformed.
+// The hint or analysis a body {"engine": NAME, "ply": N, "ms": 3000, "threads": 1, "lines": 1}
+// asks for (ply and lines only for an analysis: ply -1 when not given, for all the moves;
+// lines above 1 only of an engine that speaks YXNBEST); every field optional, ms defaulting
+// to `defaultMs`, the engine to `defaultEngine`. Nothing with `error` when the body is
+// malformed.
 std::optional<StudyRequest> parseStudyRequest(std::string_view body, StudyKind kind,
                                               const std::vector<EngineSpec>& engines,
                                               const std::string& defaultEngine, int defaultMs,

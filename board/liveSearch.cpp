@@ -43,6 +43,22 @@ template <class T> void takeGiven(std::optional<T>& into, const std::optional<T>
     if (given) into = given;
 }
 
+// A line may leave keys out: the figures it does not give stay as they were.
+void takeReport(Report& into, const Report& r) {
+    takeGiven(into.nodes, r.nodes);
+    takeGiven(into.speed, r.speed);
+    takeGiven(into.timeMs, r.timeMs);
+    takeGiven(into.winRate, r.winRate);
+    // An evaluation is a number or a forced result: the one given replaces the other.
+    if (r.eval || r.mate) {
+        into.eval = r.eval;
+        into.mate = r.mate;
+    }
+    takeGiven(into.best, r.best);
+    if (!r.depth.empty()) into.depth = r.depth;
+    if (!r.pv.empty()) into.pv = r.pv;
+}
+
 } // namespace
 
 LiveChange applyLine(LiveSearch& live, const LineValue& value) {
@@ -55,23 +71,21 @@ LiveChange applyLine(LiveSearch& live, const LineValue& value) {
     report->pv.erase(off, report->pv.end());
     const auto rank = static_cast<std::size_t>(report->rank);
     if (live.ranked.size() <= rank) live.ranked.resize(rank + 1);
-    live.ranked[rank] = *report;
+    Report& line = live.ranked[rank];
+    if (report->depth.empty() || report->depth == line.depth)
+        takeReport(line, *report);
+    else
+        line = *report;
+    line.rank = report->rank; // also of a rank first filled as a gap below it
     if (rank > 0) return LiveChange::iteration;
-    // A line may leave keys out: the figures it does not give stay as they were.
-    Report& f = live.figures;
-    takeGiven(f.nodes, report->nodes);
-    takeGiven(f.speed, report->speed);
-    takeGiven(f.timeMs, report->timeMs);
-    takeGiven(f.winRate, report->winRate);
-    // An evaluation is a number or a forced result: the one given replaces the other.
-    if (report->eval || report->mate) {
-        f.eval = report->eval;
-        f.mate = report->mate;
-    }
-    takeGiven(f.best, report->best);
-    if (!report->depth.empty()) f.depth = report->depth;
-    if (!report->pv.empty()) f.pv = report->pv;
+    takeReport(live.figures, *report);
     if (report->best) live.best = report->best;
+    // The lines of one depth (an INFO block and its MESSAGE line) make one iteration.
+    if (!live.iterations.empty() && !report->depth.empty() &&
+        live.iterations.back().depth == report->depth) {
+        takeReport(live.iterations.back(), *report);
+        return LiveChange::iteration;
+    }
     live.iterations.push_back(*report);
     if (live.iterations.size() > MAX_ITERATIONS_SHOWN) live.iterations.pop_front();
     return LiveChange::iteration;

@@ -29,8 +29,9 @@ struct LiveSearch {
     std::optional<Move> searching; // the last REALTIME POS not yet DONE
     std::vector<Move> lost;        // REALTIME LOST cells
     Report figures;                // each figure as the last line of the best line that gave it
-    std::deque<Report> iterations; // the last MAX_ITERATIONS_SHOWN report lines of the best line
-    std::vector<Report> ranked;    // a search of several lines: the newest report of each rank
+    std::deque<Report> iterations; // the best line's last MAX_ITERATIONS_SHOWN depths' reports
+    int lines = 1;                 // the best moves asked for (YXNBEST), 1 for a plain search
+    std::vector<Report> ranked;    // each rank's newest line (an iteration's lines merged)
     std::string note;              // why it ended, when that is worth a sentence
 };
 
@@ -44,7 +45,8 @@ constexpr int MAX_RANKED_LINES = 10; // ranks kept of a search of several lines
 
 // Takes what one line the engine wrote says (its realtime mark or report) into `live`. Cells
 // off the board are left out (a PV is cut before the first one). A report of a rank beyond the
-// best line goes only into `ranked`.
+// best line goes only into `ranked`; there the lines of one depth (an INFO block and its
+// MESSAGE (k) line) add up, and a line of another depth takes the rank's place.
 LiveChange applyLine(LiveSearch& live, const LineValue& value);
 
 } // namespace board

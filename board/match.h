@@ -53,7 +53,8 @@ constexpr int studyIndex(StudyKind k) {
 const char* studyName(StudyKind k); // "hint" | "analysis"
 
 // A hint or an analysis asked for: which engine thinks on the position after the first `ply`
-// moves, for how long (0: until stopped) and with how many threads; the engine's working
+// moves, for how long (0: until stopped) and with how many threads; an analysis of several
+// lines (an engine that speaks YXNBEST) searches the `lines` best moves; the engine's working
 // directory, memory limit and INFO lines from the engines file.
 struct StudyRequest {
     std::string engine, command;
@@ -61,6 +62,7 @@ struct StudyRequest {
     int ply = 0;
     int ms = 0;
     int threads = 1;
+    int lines = 1;
     long long memory = MAX_MEMORY_INFO;
     EngineInfo info;
 };

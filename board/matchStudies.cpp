@@ -1,6 +1,7 @@
 // The hint and the analysis of a Match (declared in match.h): each an engine process of its
 // own that thinks on one position, so that the game's engines are not disturbed. START, the
-// INFO lines and the position as BEGIN or BOARD...DONE; its lines feed the live search state;
+// INFO lines and the position as BEGIN or BOARD...DONE (YXBOARD...DONE and YXNBEST N for an
+// analysis of several lines); its lines feed the live search state;
 // its answer ends it with END, YXSTOP asks for the answer now and a kill follows STOP_GRACE later.
 #include "board/match.h"
 
@@ -70,6 +71,7 @@ Match::Outcome Match::startStudy(StudyKind k, StudyRequest request) {
     live.size = g.size;
     live.ply = s.request.ply;
     live.side = toMove(s.position);
+    live.lines = s.request.lines;
     startStudyEngine(k);
     changed();
     return {202, ""};
@@ -103,19 +105,22 @@ void Match::startStudyEngine(StudyKind k) {
     });
 }
 
-// The whole position, the engine's own stones (the side to move's) as 1.
+// The whole position, the engine's own stones (the side to move's) as 1. A search of several
+// lines gets it as YXBOARD (which the engine does not answer), then YXNBEST starts it.
 void Match::sendStudyPosition(StudyKind k) {
     StudySlot& s = studySlots_[studyIndex(k)];
     const std::vector<Move>& moves = s.position.moves;
-    if (moves.empty()) {
+    const bool severalLines = s.request.lines > 1;
+    if (moves.empty() && !severalLines) {
         s.process->send("BEGIN");
         return;
     }
     const std::size_t own = moves.size() % 2; // the side to move played moves own, own+2, ...
-    std::string text = "BOARD\n";
+    std::string text = severalLines ? "YXBOARD\n" : "BOARD\n";
     for (std::size_t n = 0; n < moves.size(); ++n)
         text += cellText(moves[n]) + (n % 2 == own ? ",1\n" : ",2\n");
     text += "DONE";
+    if (severalLines) text += "\nYXNBEST " + std::to_string(s.request.lines);
     s.process->send(text);
 }
 

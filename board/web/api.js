@@ -43,7 +43,8 @@ export const undoMove = (id) => request('POST', `/api/games/${encodeURIComponent
 // settings: { engine, ms, threads }; the hint is of the position as it stands.
 export const askHint = (id, settings) =>
   request('POST', `/api/games/${encodeURIComponent(id)}/hint`, settings);
-// settings: { engine, ply, ms (0: until stopped), threads }.
+// settings: { engine, ply, ms (0: until stopped), threads, lines (only for an engine that
+// searches several) }.
 export const startAnalysis = (id, settings) =>
   request('POST', `/api/games/${encodeURIComponent(id)}/analysis`, settings);
 export const stopAnalysis = (id) => request('DELETE', `/api/games/${encodeURIComponent(id)}/analysis`);

@@ -124,7 +124,7 @@ function scheduleSearch() {
 function drawSearch() {
   searchPending = false;
   const shown = game ? shownSearch(game, shownPly(), reviewPly !== null) : null;
-  board.renderMarks(searchMarks(shown, searchPanel.pvShown));
+  board.renderMarks(searchMarks(shown, searchPanel.pvShown, searchPanel.lineShown));
   searchPanel.render(shown && { ...shown, vorlix: isVorlix(shown.engine) });
 }
 
@@ -150,9 +150,8 @@ async function followPosition() {
   }
   if (shownPly() === analysisPly) return;
   const id = game.id;
-  const settings = study.analysisSettings();
   try {
-    await analyse({ ...settings, engine: analysis?.engine ?? settings.engine });
+    await analyse(study.analysisSettings(analysis?.engine));
   } catch (error) {
     analysisPly = null;
     study.showError(error.message);
@@ -472,11 +471,12 @@ async function ask(action) {
   if (answer && stateCount === before && answer.id === game.id) render(answer);
 }
 
-function startStudy(engines, cores, threadsOf) {
+function startStudy(engines, cores, threadsOf, analysisEngines) {
   study = createStudyControls($('#study'), {
     engines,
     cores,
     threadsOf,
+    analysisEngines,
     onHint: (settings) => ask((id) => api.askHint(id, settings)),
     onAnalyse: (settings) => analyse(settings),
     async onStop() {
@@ -502,9 +502,11 @@ async function main() {
   let engines = [];
   let cores = 1;
   let threadsOf = () => null;
+  let analysisEngines = []; // the engines that search several lines (YXNBEST)
   try {
     const answer = await api.getEngines();
     engines = answer.engines ?? [];
+    analysisEngines = (answer.details ?? []).filter((e) => e.analysis).map((e) => e.name);
     cores = answer.cores ?? navigator.hardwareConcurrency ?? 1;
     // An engine's own threads from the engines file, which the threads fields start from.
     const own = new Map((answer.details ?? []).map((d) => [d.name, d.threads]));
@@ -514,7 +516,7 @@ async function main() {
     return;
   }
   form = createGameForm($('#new-game'), { engines, cores, threadsOf, onStart: startGame });
-  startStudy(engines, cores, threadsOf);
+  startStudy(engines, cores, threadsOf, analysisEngines);
   // The empty board follows the size chosen for the game to come.
   $('#new-game').addEventListener('input', () => {
     if (!game && !location.hash.slice(1)) showNoGame();

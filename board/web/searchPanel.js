@@ -1,9 +1,11 @@
 // The search drawn on the board, in words: whose it is (a hint, an analysis, or the game's
 // engine thinking), its depth, evaluation, nodes and speed, one row per iteration, and the
 // principal variation, which hovering (or the toggle) draws on the board as numbered ghosts.
+// A search of several lines lists them, best first; hovering one draws its variation.
 
 import { cellName } from './boardView.js';
 import { formatEval, formatValue } from './figures.js';
+import { rankedLines } from './searchView.js';
 
 const ITERATIONS_SHOWN = 30;
 const PV_KEY = 'vorlix-board-pv'; // the toggle's choice, kept for the next visit
@@ -14,11 +16,13 @@ const FIGURES = [['depth', 'Depth'], ['eval', 'Eval'], ['nodes', 'Nodes'], ['spe
 
 // view: { key: what identifies one search (a new key starts a new list of iterations),
 //         title, state: "thinking…" | "done" | …, vorlix: bool, search: the server's search
-//         object ({depth, eval, nodes, speed, pv, iterations?}) } or null when none is shown.
+//         object ({depth, eval, nodes, speed, pv, iterations?, lines?, ranked?}) } or null
+//         when none is shown. onPvShown() is called when the variation to draw changes.
 export function createSearchPanel(box, { onPvShown }) {
   box.innerHTML = `<div class="search-head"><h3 class="search-title"></h3><span class="search-state"></span></div>
     <dl class="search-figures"></dl>
     <p class="search-note" hidden></p>
+    <ol class="search-lines" aria-label="Best lines" hidden></ol>
     <p class="search-pv" tabindex="0" title="Hover to see the variation on the board"><span class="pv-label">PV</span> <span class="pv-moves"></span></p>
     <label class="toggle pv-toggle"><input type="checkbox" class="pv-keep"> Variation on the board</label>
     <div class="iterations-box"><table class="iterations"><thead><tr><th scope="col">Depth</th><th scope="col">Eval</th>
@@ -31,6 +35,7 @@ export function createSearchPanel(box, { onPvShown }) {
   const pvMoves = box.querySelector('.pv-moves');
   const keep = box.querySelector('.pv-keep');
   const rows = box.querySelector('.iterations tbody');
+  const lineList = box.querySelector('.search-lines');
   const values = {};
   for (const [key, label] of FIGURES) {
     const term = document.createElement('dt');
@@ -44,8 +49,24 @@ export function createSearchPanel(box, { onPvShown }) {
   let vorlix = false;
   let iterations = []; // oldest first
   let hovered = false;
+  let hoveredRank = null; // the line of several hovered in the list
   keep.checked = localStorage.getItem(PV_KEY) === 'on';
   const tell = () => onPvShown(hovered || keep.checked);
+  // The list's items are rewritten in place as the lines come, so the list itself follows the
+  // pointer and the focus.
+  const rankAt = (target) => {
+    const item = target.closest?.('li');
+    return item ? Number(item.dataset.rank) : null;
+  };
+  const hoverLine = (rank) => {
+    if (rank === hoveredRank) return;
+    hoveredRank = rank;
+    tell();
+  };
+  lineList.addEventListener('pointerover', (event) => hoverLine(rankAt(event.target)));
+  lineList.addEventListener('pointerleave', () => hoverLine(null));
+  lineList.addEventListener('focusin', (event) => hoverLine(rankAt(event.target)));
+  lineList.addEventListener('focusout', () => hoverLine(null));
   pvLine.addEventListener('pointerenter', () => { hovered = true; tell(); });
   pvLine.addEventListener('pointerleave', () => { hovered = false; tell(); });
   pvLine.addEventListener('focus', () => { hovered = true; tell(); });
@@ -81,15 +102,46 @@ export function createSearchPanel(box, { onPvShown }) {
     }
   }
 
+  // One item per line: its rank from 1, depth, evaluation and variation.
+  function renderLines(lines) {
+    lineList.hidden = lines.length === 0;
+    while (lineList.childElementCount > lines.length) lineList.lastElementChild.remove();
+    while (lineList.childElementCount < lines.length) {
+      const item = document.createElement('li');
+      item.tabIndex = 0;
+      item.title = 'Hover to see this line on the board';
+      for (const part of ['line-depth', 'line-eval', 'line-pv']) {
+        const span = document.createElement('span');
+        span.className = part;
+        item.append(span);
+      }
+      lineList.append(item);
+    }
+    lines.forEach((line, index) => {
+      const item = lineList.children[index];
+      item.dataset.rank = String(line.rank);
+      item.value = line.rank + 1;
+      const [depth, value, pv] = item.children;
+      depth.textContent = line.depth ? `d${line.depth}` : 'd–';
+      value.textContent = formatEval(line.eval, vorlix, line.mate, line.winRate);
+      pv.textContent = pvText(line.pv) || '–';
+    });
+  }
+
   return {
     // Whether the variation is to be drawn now (hovered, or kept by the toggle).
     get pvShown() {
       return hovered || keep.checked;
     },
+    // The rank of the line of several whose variation is to be drawn now, or null.
+    get lineShown() {
+      return hoveredRank;
+    },
     render(view) {
       box.hidden = !view;
       if (!view) {
         key = null;
+        renderLines([]);
         return;
       }
       if (view.key !== key) {
@@ -114,6 +166,7 @@ export function createSearchPanel(box, { onPvShown }) {
       const pv = pvText(search.pv);
       pvMoves.textContent = pv || '–';
       pvLine.classList.toggle('empty', !pv);
+      renderLines(rankedLines(search));
       const newest = iterations.length ? iterations[iterations.length - 1] : null;
       if (newest !== before || rows.childElementCount !== iterations.length) renderRows();
     },

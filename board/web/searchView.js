@@ -44,21 +44,40 @@ export function shownSearch(game, ply, reviewing) {
   };
 }
 
-// The marks of a shown search; the variation only when asked for. A finished hint is the
-// suggestion, labelled with its evaluation and depth.
-export function searchMarks(shown, withPv) {
+// The lines of a search of several (best first), or [] for a search of one.
+export function rankedLines(search) {
+  const ranked = search?.ranked ?? [];
+  return (search?.lines ?? 1) > 1 || ranked.length > 1 ? ranked : [];
+}
+
+// An evaluation short enough to sit on a ghost: a forced result as +M9 / -M2.
+export function shortEval(line, vorlix) {
+  if (Number.isFinite(line.mate)) return line.mate >= 0 ? `+M${line.mate}` : `-M${-line.mate}`;
+  return formatEval(line.eval, vorlix);
+}
+
+// The marks of a shown search; the variation only when asked for (withPv), or the one of the
+// line of rank `lineRank` (hovered in the card). A finished hint is the suggestion, labelled
+// with its evaluation and depth; a search of several lines shows each line's move, ranked.
+export function searchMarks(shown, withPv, lineRank = null) {
   if (!shown) return null;
   const { search } = shown;
   const done = !search.running;
+  const vorlix = isVorlix(shown.engine);
   const label = shown.kind === 'hint' && done && search.best
-    ? `${formatEval(search.eval, isVorlix(shown.engine), search.mate)}${search.depth != null ? ` d${search.depth}` : ''}`
+    ? `${formatEval(search.eval, vorlix, search.mate)}${search.depth != null ? ` d${search.depth}` : ''}`
     : '';
+  const lines = rankedLines(search);
+  const hovered = lineRank === null ? null : lines.find((line) => line.rank === lineRank);
   return {
     colour: shown.colour,
     best: cell(search.best),
     searching: done ? null : cell(search.searching),
     lost: search.lost ?? [],
-    pv: withPv ? search.pv ?? [] : [],
+    pv: hovered ? hovered.pv ?? [] : withPv ? search.pv ?? [] : [],
+    ranked: lines.filter((line) => line.pv?.length).map((line) => ({
+      cell: line.pv[0], rank: line.rank, label: shortEval(line, vorlix),
+    })),
     label,
     hint: shown.kind === 'hint',
   };

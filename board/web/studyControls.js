@@ -1,6 +1,7 @@
 // The hint and analysis forms under the board: which engine, for how long, with how many
-// threads; "Hint" on a person's turn, "Analyse" on the position shown, "Stop". It only holds
-// the person's choices and hands them to main.js, which sends them.
+// threads (and, for an engine that searches several lines, how many best moves); "Hint" on a
+// person's turn, "Analyse" on the position shown, "Stop". It only holds the person's choices
+// and hands them to main.js, which sends them.
 
 // The analysis times offered, in ms; 0 is until stopped.
 const ANALYSIS_TIMES = [[10000, '10 s'], [30000, '30 s'], [120000, '2 min'], [0, 'until stopped']];
@@ -19,14 +20,17 @@ export function gameEngine(game, engines) {
   return playing ?? engines[0] ?? '';
 }
 
-// threadsOf(name): the engine's own threads (from the board's engines file), or null.
-export function createStudyControls(box, { engines, cores, threadsOf = () => null, onHint, onAnalyse, onStop }) {
+// threadsOf(name): the engine's own threads (from the board's engines file), or null;
+// analysisEngines: the engines that search several lines (YXNBEST).
+export function createStudyControls(box, { engines, cores, threadsOf = () => null, analysisEngines = [], onHint, onAnalyse, onStop }) {
   const hintEngine = box.querySelector('#hint-engine');
   const hintSeconds = box.querySelector('#hint-seconds');
   const hintThreads = box.querySelector('#hint-threads');
   const analysisEngine = box.querySelector('#analysis-engine');
   const analysisTime = box.querySelector('#analysis-time');
   const analysisThreads = box.querySelector('#analysis-threads');
+  const analysisLines = box.querySelector('#analysis-lines');
+  const linesField = box.querySelector('#analysis-lines-field');
   const hintButton = box.querySelector('#hint');
   const analyseButton = box.querySelector('#analyse');
   const stopButton = box.querySelector('#stop-analysis');
@@ -36,6 +40,9 @@ export function createStudyControls(box, { engines, cores, threadsOf = () => nul
   for (const [ms, label] of ANALYSIS_TIMES) analysisTime.append(new Option(label, String(ms)));
   analysisTime.value = String(DEFAULT_ANALYSIS_MS);
   for (const field of [hintThreads, analysisThreads]) field.max = String(cores);
+  // Several lines only of an engine that searches them.
+  const showLines = () => (linesField.hidden = !analysisEngines.includes(analysisEngine.value));
+  analysisEngine.addEventListener('change', showLines);
   // Choosing an engine with threads of its own puts them in the threads field beside it.
   const takeOwnThreads = (select, field) => {
     const own = threadsOf(select.value);
@@ -81,14 +88,19 @@ export function createStudyControls(box, { engines, cores, threadsOf = () => nul
     }), hintButton);
   });
   analyseButton.addEventListener('click', () => {
-    if (!analysisThreads.reportValidity()) return;
+    if (!analysisThreads.reportValidity() || (!linesField.hidden && !analysisLines.reportValidity())) return;
     run(() => onAnalyse(analysisSettings()), analyseButton);
   });
   stopButton.addEventListener('click', () => run(onStop, stopButton));
 
-  // What an analysis started (or restarted) now asks for, the ply aside.
-  function analysisSettings() {
-    return { engine: analysisEngine.value, ms: Number(analysisTime.value), threads: threads(analysisThreads) };
+  // What an analysis by `engine` (the one chosen unless given) started or restarted now asks
+  // for, the ply aside: the lines only of an engine that searches several.
+  function analysisSettings(engine = analysisEngine.value) {
+    const settings = { engine, ms: Number(analysisTime.value), threads: threads(analysisThreads) };
+    if (analysisEngines.includes(engine)) {
+      settings.lines = Math.max(1, Math.min(10, Math.round(Number(analysisLines.value) || 1)));
+    }
+    return settings;
   }
 
   return {
@@ -106,6 +118,7 @@ export function createStudyControls(box, { engines, cores, threadsOf = () => nul
         const engine = gameEngine(game, engines);
         hintEngine.value = engine;
         analysisEngine.value = engine;
+        showLines();
         takeOwnThreads(hintEngine, hintThreads);
         takeOwnThreads(analysisEngine, analysisThreads);
         hintSeconds.value = String(game.turnMs / 1000);

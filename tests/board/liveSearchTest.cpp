@@ -107,3 +107,43 @@ TEST(LiveSearch, AnalysisDialectLines) {
     EXPECT_EQ(live.figures.speed, 1426000);
     EXPECT_EQ(live.figures.pv, (std::vector<Move>{{9, 6}, {6, 7}}));
 }
+
+// A search of several lines: the INFO block and the MESSAGE (k) line of one depth add up in
+// their rank, a new depth takes its place, and a rank may come before the ones above it.
+TEST(LiveSearch, RankedLinesOfSeveralDepths) {
+    LiveSearch live;
+    for (const char* line : {"INFO PV 2", "INFO DEPTH 5", "INFO SELDEPTH 9", "INFO NODES 30",
+                             "INFO EVAL -4", "INFO WINRATE 0.4", "INFO BESTLINE 2,2 3,3",
+                             "INFO PV DONE", "MESSAGE (3) -5 | 5-9 | C3 D4 E5"})
+        feed(live, line);
+    ASSERT_EQ(live.ranked.size(), 3u);
+    const Report& third = live.ranked[2];
+    EXPECT_EQ(third.rank, 2);
+    EXPECT_EQ(third.depth, "5-9");
+    EXPECT_EQ(third.eval, -5);
+    EXPECT_EQ(third.nodes, 30);
+    EXPECT_EQ(third.winRate, 0.4);
+    EXPECT_EQ(third.pv, (std::vector<Move>{{2, 2}, {3, 3}, {4, 4}}));
+    EXPECT_FALSE(live.ranked[1].eval); // not reported yet
+    EXPECT_FALSE(live.figures.eval);   // the best line's figures are rank 0's alone
+    feed(live, "MESSAGE (3) +M4 | 6-10 | F6");
+    EXPECT_EQ(live.ranked[2].depth, "6-10");
+    EXPECT_EQ(live.ranked[2].mate, 4);
+    EXPECT_FALSE(live.ranked[2].eval);
+    EXPECT_FALSE(live.ranked[2].nodes);
+    EXPECT_FALSE(live.ranked[2].winRate);
+    EXPECT_EQ(live.ranked[2].pv, (std::vector<Move>{{5, 5}}));
+    EXPECT_EQ(feed(live, "MESSAGE (11) 1 | 6 | A1"), LiveChange::none); // beyond the ranks kept
+    // The best line's block and MESSAGE (1) line of one depth are one iteration.
+    for (const char* line :
+         {"INFO PV 0", "INFO DEPTH 6", "INFO SELDEPTH 10", "INFO NODES 90", "INFO EVAL 7",
+          "INFO PV DONE", "MESSAGE (1) 8 | 6-10 | G7 H8", "MESSAGE (1) 9 | 7-11 | G7"})
+        feed(live, line);
+    ASSERT_EQ(live.iterations.size(), 2u);
+    EXPECT_EQ(live.iterations[0].nodes, 90);
+    EXPECT_EQ(live.iterations[0].eval, 8);
+    EXPECT_EQ(live.iterations[0].pv, (std::vector<Move>{{6, 6}, {7, 7}}));
+    EXPECT_EQ(live.iterations[1].depth, "7-11");
+    EXPECT_EQ(live.ranked[0].eval, 9);
+    EXPECT_FALSE(live.ranked[0].nodes);
+}

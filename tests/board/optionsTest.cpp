@@ -31,9 +31,10 @@ TEST(Options, Defaults) {
 
 TEST(Options, EveryOptionInBothForms) {
     std::string error;
-    const auto o = parse({"--port", "0", "--host=::1", "--engine", "a=./pbrain-a --x=1",
-                          "--engine=b=b", "--open", "--turn-tolerance=50", "--idle-timeout", "2"},
-                         error);
+    const auto o =
+        parse({"--port", "0", "--host=::1", "--engine", "a=./pbrain-a --x=1", "--engine=b=b",
+               "--engine-analysis", "b", "--open", "--turn-tolerance=50", "--idle-timeout", "2"},
+              error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->port, 0);
     EXPECT_EQ(o->host, "::1");
@@ -41,6 +42,7 @@ TEST(Options, EveryOptionInBothForms) {
     EXPECT_EQ(o->engines[0].name, "a");
     EXPECT_EQ(o->engines[0].command, "./pbrain-a --x=1");
     EXPECT_EQ(o->engines[1].name, "b");
+    EXPECT_EQ(o->analysisEngines, std::vector<std::string>{"b"}); // marked by resolveEngines
     EXPECT_TRUE(o->open);
     EXPECT_EQ(o->turnToleranceMs, 50);
     EXPECT_EQ(o->idleTimeoutSeconds, 2);
@@ -62,6 +64,7 @@ TEST(Options, BadOptionsAreRefusedWithASentence) {
         {"--turn-tolerance", "-5"},
         {"--what"},
         {"--open=yes"},
+        {"--engine-analysis"},
         {"--engines"},
         {"--engines="},
         {"--engine-analysis", "a b"},

@@ -34,8 +34,14 @@
 //                        an iteration line with Depth, Evaluation, Nodes, Time, Speed, Best
 //                        and PV; YXSTOP makes it answer at once, END ends it
 //   --ignore-stop        with --think: YXSTOP changes nothing
+// Whatever its arguments, it takes a position by YXBOARD ... DONE without answering, and
+// YXNBEST N makes it search N lines until its INFO timeout_turn or YXSTOP: per depth
+// (every --step=MS) and line k (from 1) an INFO block (PV k-1 ... BESTLINE ... PV DONE) and
+// "MESSAGE (k) EVAL | DEPTH-SELDEPTH | PV"; line k's first move is the k-th empty cell from
+// its usual answer, its evaluation 100 - 40 (k - 1); then it answers line 1's move.
 //   with --think --stamp, "MESSAGE best=NS" just before each REALTIME BEST (a new cell each
 //   iteration)
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -218,9 +224,12 @@ class StandIn {
         } else if (word == "TURN") {
             place(rest);
             answer();
-        } else if (word == "BOARD") {
+        } else if (word == "BOARD" || word == "YXBOARD") {
             cells_.assign(cells_.size(), 0);
             inBoard_ = true;
+            answerBoard_ = word == "BOARD";
+        } else if (word == "YXNBEST") {
+            if (!searchLines(std::max(1, std::atoi(rest.c_str())))) return false;
         } else if (word == "RESTART") {
             cells_.assign(cells_.size(), 0);
             say("OK");
@@ -293,6 +302,57 @@ class StandIn {
         }
     }
 
+    static std::string upperPvWord(std::pair<int, int> c) {
+        return std::string(1, static_cast<char>('A' + c.first)) + std::to_string(c.second + 1);
+    }
+
+    // YXNBEST: `lines` lines of a made-up search, one depth per step, in the analysis GUIs'
+    // lines, until the time is over or YXSTOP comes; then line 1's move. False when END came
+    // (or the input ended) meanwhile.
+    bool searchLines(int lines) {
+        const std::pair<int, int> m = choose();
+        auto cells = emptyCells(m, static_cast<std::size_t>(lines + 1));
+        cells.insert(cells.begin(), m); // cells[k]: line k's move; the last two end every line
+        const auto tail = std::vector(cells.end() - 2, cells.end());
+        const long long start = monotonicMs(), until = start + turnMs_;
+        for (int depth = 1;; ++depth) {
+            for (int k = 0; k < lines; ++k) {
+                const std::vector<std::pair<int, int>> pv = {cells[static_cast<std::size_t>(k)],
+                                                             tail[0], tail[1]};
+                const int eval = 100 - 40 * k;
+                const long long elapsed = std::max(1LL, monotonicMs() - start);
+                const std::string nodes = std::to_string(1000LL * depth * (k + 1));
+                for (const std::string& line : std::initializer_list<std::string>{
+                         "INFO PV " + std::to_string(k), "INFO NUMPV " + std::to_string(lines),
+                         "INFO DEPTH " + std::to_string(depth),
+                         "INFO SELDEPTH " + std::to_string(depth + 4), "INFO NODES " + nodes,
+                         "INFO TOTALNODES " + nodes, "INFO TOTALTIME " + std::to_string(elapsed),
+                         "INFO SPEED " + std::to_string(1000000LL * depth / elapsed),
+                         "INFO EVAL " + std::to_string(eval), std::string("INFO WINRATE 0.6"),
+                         "INFO BESTLINE " + cellText(pv[0]) + " " + cellText(pv[1]) + " " +
+                             cellText(pv[2]),
+                         std::string("INFO PV DONE")})
+                    say(line);
+                say("MESSAGE (" + std::to_string(k + 1) + ") " + std::to_string(eval) + " | " +
+                    std::to_string(depth) + "-" + std::to_string(depth + 4) + " | " +
+                    upperPvWord(pv[0]) + " " + upperPvWord(pv[1]) + " " + upperPvWord(pv[2]));
+            }
+            say("MESSAGE REALTIME BEST " + cellText(m));
+            for (;;) {
+                const long long now = monotonicMs();
+                if (now >= until) return say(cellText(m)), true;
+                std::string line;
+                const auto got = input_.next(
+                    line, static_cast<int>(std::min<long long>(until - now, s_.stepMs)));
+                if (got == Input::timeout) break;
+                if (got == Input::end) return false;
+                log(line);
+                if (line == "END") return false;
+                if (line == "YXSTOP") return say(cellText(m)), true;
+            }
+        }
+    }
+
     // The analysis GUIs' lines of a made-up search whose best line begins with m.
     void sayDialect(std::pair<int, int> m) {
         const std::string upperPv =
@@ -314,7 +374,7 @@ class StandIn {
     void boardLine(const std::string& line) {
         if (line.starts_with("DONE")) {
             inBoard_ = false;
-            answer();
+            if (answerBoard_) answer();
             return;
         }
         place(line);
@@ -391,6 +451,7 @@ class StandIn {
     std::size_t next_ = 0;
     int requests_ = 0;
     bool inBoard_ = false;
+    bool answerBoard_ = true; // BOARD is answered, YXBOARD not
     bool ended_ = false;
     int turnMs_ = 5000;
     Input input_;

@@ -86,8 +86,9 @@ function alive(pid) {
 const until = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Starts `vorlix-board --port 0` with Vorlix as its engine, and the stand-in engine under each
-// name of `standIns` with its arguments; resolves once the board printed its address.
-export async function startBoard({ standIns = {} } = {}) {
+// name of `standIns` with its arguments, then the board's own `args`; resolves once the board
+// printed its address.
+export async function startBoard({ standIns = {}, args = [] } = {}) {
   assert.ok(existsSync(BOARD_BIN), `${BOARD_BIN} is missing: build vorlix-board or set BOARD_BIN`);
   assert.ok(existsSync(ENGINE_BIN), `${ENGINE_BIN} is missing: build pbrain-vorlix or set ENGINE_BIN`);
   const engines = ['--engine', `vorlix=${ENGINE_BIN}`];
@@ -95,7 +96,7 @@ export async function startBoard({ standIns = {} } = {}) {
     assert.ok(existsSync(STAND_IN_BIN), `${STAND_IN_BIN} is missing: build vorlix-stand-in-engine or set STAND_IN_BIN`);
     engines.push('--engine', `${name}=${STAND_IN_BIN} ${args}`);
   }
-  const child = spawn(BOARD_BIN, ['--port', '0', ...engines], {
+  const child = spawn(BOARD_BIN, ['--port', '0', ...engines, ...args], {
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   let errors = '';
@@ -154,8 +155,8 @@ export async function startBoard({ standIns = {} } = {}) {
 
 // Runs `body(page, board)` on a fresh board (with the stand-in engines asked for) and a page
 // on it, checks that the page raised no error, and stops the board whatever happens.
-export async function onFreshBoard(browser, body, { standIns, ...options } = {}) {
-  const board = await startBoard({ standIns });
+export async function onFreshBoard(browser, body, { standIns, args, ...options } = {}) {
+  const board = await startBoard({ standIns, args });
   try {
     const page = await openPage(browser, board.url, options);
     await body(page, board);
