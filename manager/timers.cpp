@@ -78,4 +78,10 @@ void cancelTimer(TimerId id) {
     q.pending.erase(it);
 }
 
+std::size_t pendingTimers() {
+    TimerQueue& q = timerQueue();
+    std::lock_guard lock(q.mutex);
+    return q.pending.size();
+}
+
 } // namespace manager

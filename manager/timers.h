@@ -3,6 +3,7 @@
 // that keeps none lets the call find out itself that it has become stale.
 #pragma once
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -19,5 +20,8 @@ TimerId runAt(Clock::time_point when, std::function<void()> fn);
 // Drops the call of `id` with what it holds, unless it has run or is running; NO_TIMER, a
 // cancelled or a run timer: nothing happens. May be called from any thread, a timer's too.
 void cancelTimer(TimerId id);
+
+// The calls waiting for their time (neither run, running nor cancelled).
+std::size_t pendingTimers();
 
 } // namespace manager

@@ -244,7 +244,10 @@ TEST(EngineGame, EnginesAreKeptFromGameToGameAndRestartedWhenTheyDied) {
     setup.keepEngines = true;
     GameEngines engines;
     Recorder first;
+    const std::size_t timersBefore = pendingTimers();
     EXPECT_EQ(playGame(setup, first, engines).kind, EndKind::five);
+    // The game cancelled its START and turn timers: nothing of it is left waiting.
+    EXPECT_LE(pendingTimers(), timersBefore);
     ASSERT_TRUE(engines[0] && engines[1]);
     EXPECT_TRUE(engines[0]->alive() && engines[1]->alive());
     auto black = engines[0];
