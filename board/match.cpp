@@ -49,6 +49,7 @@ void Match::begin() {
         side.toleranceMs = record_.setup.toleranceMs;
         side.threads = record_.setup.threads[sideIndex(c)];
         side.maxMemory = MAX_MEMORY_INFO;
+        side.showDetail = SHOW_DETAIL_INFO; // the page shows the engines' thinking
     }
     std::weak_ptr<Match> self = weak_from_this();
     game_ = EngineGame::create(std::move(setup), *this, [self](const std::function<void()>& fn) {
@@ -126,6 +127,7 @@ void Match::sendSettings(EngineProcess& process, int turnMs, int threads) {
     side.matchMs = record_.setup.matchMs;
     side.threads = threads;
     side.maxMemory = MAX_MEMORY_INFO;
+    side.showDetail = SHOW_DETAIL_INFO;
     for (const std::string& line : settingLines(side, record_.game.rule)) process.send(line);
 }
 

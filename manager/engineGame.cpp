@@ -74,8 +74,8 @@ std::vector<std::string> settingLines(const SideSetup& side, Rule rule) {
         "INFO max_memory " + std::to_string(side.maxMemory),
         "INFO rule " + std::to_string(protocolRuleValue(rule)),
         "INFO thread_num " + std::to_string(side.threads),
-        "INFO show_detail " + std::to_string(SHOW_DETAIL_INFO),
     };
+    if (side.showDetail > 0) lines.push_back("INFO show_detail " + std::to_string(side.showDetail));
     for (const auto& [key, value] : side.info) lines.push_back("INFO " + key + " " + value);
     return lines;
 }

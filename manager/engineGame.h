@@ -37,6 +37,7 @@ struct SideSetup {
     int toleranceMs = 1000;       // added to the limit before a loss on time
     int threads = 1;              // INFO thread_num
     long long maxMemory = 0;      // INFO max_memory in bytes; 0: no limit
+    int showDetail = 0; // INFO show_detail (SHOW_DETAIL_INFO for a board that shows it); 0: none
     std::vector<std::pair<std::string, std::string>> info; // more INFO KEY VALUE lines
 };
 
@@ -196,7 +197,7 @@ class EngineGame : public std::enable_shared_from_this<EngineGame> {
 };
 
 // The INFO lines an engine gets after its OK to START: timeout_turn, timeout_match,
-// max_memory, rule, thread_num, show_detail, then the side's own.
+// max_memory, rule, thread_num, show_detail when the side asks for it, then the side's own.
 std::vector<std::string> settingLines(const SideSetup& side, Rule rule);
 
 // Plays one game to its end and waits for it: the engines in `engines` are reused and the

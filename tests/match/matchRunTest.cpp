@@ -96,21 +96,29 @@ TEST(MatchRun, PlaysAShortMatchWithItsScoreLineSummarySgfAndMessages) {
     EXPECT_GT(count(messages, "B: MESSAGE Nodes=1200"), 6);
 }
 
+// An engine is sent the INFO lines of its words, in order, and no show_detail unless asked.
 TEST(MatchRun, EngineWordsBecomeTheirInfoLines) {
     TempFolder dir;
     const auto r = runMatch(
         standInEngine("A", "--log=" + dir.file("a.log")) +
             std::vector<std::string>{"tc=10/0.5", "thread=3", "maxmemory=1000000", "depth=7",
                                      "nodes=5000", "option.hash=64", "dir=" + dir.path()} +
-            standInEngine("B", "") +
-            std::vector<std::string>{"-each", "tolerance=2", "-rule", "1", "-boardsize", "12"},
+            standInEngine("B", "--log=" + dir.file("b.log")) +
+            std::vector<std::string>{"option.show_detail=3", "-each", "tolerance=2", "-rule", "1",
+                                     "-boardsize", "12"},
         dir.path());
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::string log = readText(dir.file("a.log"));
-    for (const char* line : {"START 12\n", "INFO timeout_turn 500\n", "INFO timeout_match 10000\n",
-                             "INFO max_memory 1000000\n", "INFO rule 1\n", "INFO thread_num 3\n",
-                             "INFO max_depth 7\n", "INFO max_node 5000\n", "INFO hash 64\n"})
-        EXPECT_NE(log.find(line), std::string::npos) << line << " is not in:\n" << log;
+    const std::string a = readText(dir.file("a.log"));
+    EXPECT_TRUE(a.starts_with("START 12\nINFO timeout_turn 500\nINFO timeout_match 10000\n"
+                              "INFO max_memory 1000000\nINFO rule 1\nINFO thread_num 3\n"
+                              "INFO max_depth 7\nINFO max_node 5000\nINFO hash 64\n"))
+        << a;
+    EXPECT_EQ(a.find("show_detail"), std::string::npos) << a;
+    const std::string b = readText(dir.file("b.log"));
+    EXPECT_TRUE(b.starts_with("START 12\nINFO timeout_turn 5000\nINFO timeout_match 0\n"
+                              "INFO max_memory 0\nINFO rule 1\nINFO thread_num 1\n"
+                              "INFO show_detail 3\n"))
+        << b;
 }
 
 TEST(MatchRun, TheSprtStopsTheRunOnceABoundIsReached) {
