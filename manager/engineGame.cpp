@@ -406,9 +406,11 @@ void EngineGame::engineLine(Colour c, std::uint64_t generation, std::string text
             if (!isOver(game_) && toMove(game_) == c) askEngine(c);
             observer_.changed();
         } else if (kind == LineKind::error) {
+            // START's one word is the board size: that is what the engine refused.
+            const std::string size = std::to_string(game_.size);
             lose(c,
-                 sideName(c) + " refused START " + std::to_string(game_.size) + ": " +
-                     engineWords(line.text),
+                 sideName(c) + " refused START " + size + ": " + engineWords(line.text) +
+                     " (it does not take the board size " + size + ")",
                  EndKind::refusedStart);
             observer_.changed();
         }
