@@ -36,7 +36,9 @@ void runTimers(TimerQueue& q) {
         }
         auto first = q.due.begin();
         if (first->first > Clock::now()) {
-            q.wake.wait_until(lock, first->first);
+            // A copy: the call may be cancelled, and its node freed, while the thread waits.
+            const Clock::time_point when = first->first;
+            q.wake.wait_until(lock, when);
             continue;
         }
         std::function<void()> fn = std::move(first->second.second);

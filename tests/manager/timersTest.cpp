@@ -53,12 +53,17 @@ TEST(Timers, CancellingLetsGoOfWhatTheCallHolds) {
     const TimerId id = runAt(Clock::now() + 1h, [held] {});
     EXPECT_EQ(held.use_count(), 2);
     EXPECT_EQ(pendingTimers(), before + 1);
+    std::this_thread::sleep_for(20ms); // the thread is waiting for it by now
     cancelTimer(id);
     EXPECT_EQ(held.use_count(), 1);
     EXPECT_EQ(pendingTimers(), before);
     cancelTimer(id);       // twice: nothing
     cancelTimer(NO_TIMER); // no timer: nothing
     EXPECT_EQ(pendingTimers(), before);
+    // The thread that waited for the cancelled call goes on with the next one.
+    Runs runs;
+    runAt(Clock::now() + 10ms, [&] { runs.add(1); });
+    EXPECT_TRUE(runs.waitFor(1));
 }
 
 // A call that runs may cancel another one, or its own handle (which has run); a handle that
