@@ -10,15 +10,15 @@ using manager::Game;
 using manager::Move;
 using manager::Rule;
 
-// A Renju game on 20x20 of up to `stones` moves, drawn at random from the cells within
-// `spread` of the centre, keeping only moves that are allowed and do not end the game.
+// A Renju game on the largest Renju board (20x20) of up to `stones` moves, drawn at random from the
+// cells within `spread` of the centre, keeping only moves that are allowed and do not end the game.
 Game randomGame(int stones, int spread, unsigned seed) {
     Game g;
-    g.size = manager::MAX_SIZE;
+    g.size = manager::MAX_RENJU_SIZE;
     g.rule = Rule::renju;
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> offset(-spread, spread);
-    const int centre = manager::MAX_SIZE / 2;
+    const int centre = manager::MAX_RENJU_SIZE / 2;
     for (int tries = 0; int(g.moves.size()) < stones && tries < 100000; ++tries) {
         const Move m{centre + offset(random), centre + offset(random)};
         if (!manager::refusal(g, m).empty()) continue;

@@ -43,7 +43,7 @@ std::optional<std::string> playerField(const json& body, const char* key,
 
 std::optional<std::vector<Move>> movesField(const json& v, std::string& error) {
     std::vector<Move> moves;
-    if (!v.is_array() || v.size() > MAX_SIZE * MAX_SIZE) {
+    if (!v.is_array() || v.size() > BOARD_MAX_SIZE * BOARD_MAX_SIZE) {
         error = "moves must be a list of [x, y] pairs";
         return std::nullopt;
     }
@@ -119,7 +119,7 @@ std::optional<GameRequest> parseGameRequest(std::string_view text,
     }
     GameRequest request;
     MatchSetup& setup = request.setup;
-    auto size = integerField(body, "size", MIN_SIZE, MAX_SIZE, 15, error);
+    auto size = integerField(body, "size", MIN_SIZE, BOARD_MAX_SIZE, 15, error);
     if (!size) return std::nullopt;
     Rule rule = Rule::freestyle;
     if (body.contains("rule")) {
@@ -162,13 +162,13 @@ std::optional<GameRequest> parseGameRequest(std::string_view text,
             return std::nullopt;
         }
         std::string why;
-        auto imported = parseRecord(body["record"].get<std::string>(), why);
+        auto imported = parseRecord(body["record"].get<std::string>(), why, BOARD_MAX_SIZE);
         if (!imported) {
             error = "the record cannot be read: " + why;
             return std::nullopt;
         }
         if (imported->size) {
-            if (*imported->size < MIN_SIZE || *imported->size > MAX_SIZE) {
+            if (*imported->size < MIN_SIZE || *imported->size > BOARD_MAX_SIZE) {
                 error = "the record's board size must be from 5 to 20";
                 return std::nullopt;
             }
@@ -185,7 +185,7 @@ std::optional<GameRequest> parseGameRequest(std::string_view text,
         // A move list gives no size; say which would hold its moves.
         int needed = 0;
         for (const Move& m : moves) needed = std::max({needed, m.x + 1, m.y + 1});
-        if (recordWithoutSize && needed > *size && needed <= MAX_SIZE)
+        if (recordWithoutSize && needed > *size && needed <= BOARD_MAX_SIZE)
             error +=
                 " (the record gives no board size: choose " + std::to_string(needed) + " or more)";
         return std::nullopt;
@@ -241,7 +241,7 @@ std::optional<StudyRequest> parseStudyRequest(std::string_view text, StudyKind k
     request.info = engine->info;
     // A hint is always of the position now: its ply is not read.
     const auto ply = kind == StudyKind::analysis
-                         ? integerField(body, "ply", 0, MAX_SIZE * MAX_SIZE, -1, error)
+                         ? integerField(body, "ply", 0, BOARD_MAX_SIZE * BOARD_MAX_SIZE, -1, error)
                          : std::optional<int>(-1);
     if (!ply) return std::nullopt;
     const auto ms = integerField(body, "ms", 0, MAX_TURN_MS, defaultMs, error);

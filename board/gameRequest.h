@@ -16,6 +16,9 @@ namespace board {
 // The board is a front end on the manager core: its games, engines and records.
 using namespace manager;
 
+// The page's boards: from MIN_SIZE to this, the engine's own limit.
+constexpr int BOARD_MAX_SIZE = 20;
+
 constexpr int DEFAULT_TURN_MS = 5000;
 constexpr int MAX_TURN_MS = 24 * 3600 * 1000;
 constexpr int MAX_MATCH_MS = 24 * 3600 * 1000; // one day

@@ -51,6 +51,7 @@ void Match::begin() {
         side.matchMs = record_.setup.matchMs;
         side.toleranceMs = record_.setup.toleranceMs;
         side.threads = record_.setup.threads[sideIndex(c)];
+        side.showDetail = SHOW_DETAIL_INFO; // the page shows the engines' thinking
     }
     std::weak_ptr<Match> self = weak_from_this();
     game_ = EngineGame::create(std::move(setup), *this, [self](const std::function<void()>& fn) {
@@ -131,6 +132,7 @@ void Match::sendSettings(EngineProcess& process, int turnMs, int threads, long l
     side.threads = threads;
     side.maxMemory = memory;
     side.info = info;
+    side.showDetail = SHOW_DETAIL_INFO;
     for (const std::string& line : settingLines(side, record_.game.rule)) process.send(line);
 }
 

@@ -74,16 +74,31 @@ std::vector<std::string> settingLines(const SideSetup& side, Rule rule) {
         "INFO max_memory " + std::to_string(side.maxMemory),
         "INFO rule " + std::to_string(protocolRuleValue(rule)),
         "INFO thread_num " + std::to_string(side.threads),
-        "INFO show_detail " + std::to_string(SHOW_DETAIL_INFO),
     };
+    if (side.showDetail > 0) lines.push_back("INFO show_detail " + std::to_string(side.showDetail));
     for (const auto& [key, value] : side.info) lines.push_back("INFO " + key + " " + value);
     return lines;
 }
 
 std::shared_ptr<EngineGame> EngineGame::create(GameSetup setup, GameObserver& observer, Enter enter,
                                                GameEngines engines) {
-    return std::make_shared<EngineGame>(std::move(setup), observer, std::move(enter),
-                                        std::move(engines));
+    // Not make_shared: the timers' and engines' weak references to a finished game would keep
+    // its whole block allocated with the control block.
+    return std::shared_ptr<EngineGame>(
+        new EngineGame(std::move(setup), observer, std::move(enter), std::move(engines)));
+}
+
+EngineGame::~EngineGame() {
+    cancelTimers();
+}
+
+void EngineGame::cancelTimers() {
+    for (Slot& s : slots_) {
+        cancelTimer(s.startTimer);
+        s.startTimer = NO_TIMER;
+    }
+    cancelTimer(turnTimer_);
+    turnTimer_ = NO_TIMER;
 }
 
 EngineGame::EngineGame(GameSetup setup, GameObserver& observer, Enter enter, GameEngines engines)
@@ -186,13 +201,15 @@ void EngineGame::startEngine(Colour c) {
     }
     s.phase = Phase::starting;
     s.player->send("START " + std::to_string(game_.size));
-    runAt(Clock::now() + setup_.startTimeout, [self, c, generation] {
+    cancelTimer(s.startTimer);
+    s.startTimer = runAt(Clock::now() + setup_.startTimeout, [self, c, generation] {
         enterFrom(self, [&](EngineGame& g) { g.startTimedOut(c, generation); });
     });
 }
 
 // Each engine gets END, or with keepIdle an idle one is only let go, for the next game.
 void EngineGame::endEngines(bool keepIdle) {
+    cancelTimers();
     for (Slot& s : slots_) {
         if (s.player) {
             if (keepIdle && s.phase == Phase::ready && s.player->alive()) {
@@ -212,6 +229,8 @@ void EngineGame::endEngines(bool keepIdle) {
 // match clock of a side from outside starts running.
 void EngineGame::beginTurn() {
     ++turnSeq_;
+    cancelTimer(turnTimer_);
+    turnTimer_ = NO_TIMER;
     turnStart_ = Clock::now();
     if (stopped_) return;
     if (isOver(game_)) {
@@ -263,8 +282,10 @@ void EngineGame::sendPosition(Colour c) {
 
 void EngineGame::armTurnTimer(Clock::time_point deadline) {
     std::weak_ptr<EngineGame> self = weak_from_this();
-    runAt(deadline,
-          [self, seq = turnSeq_] { enterFrom(self, [&](EngineGame& g) { g.turnTimedOut(seq); }); });
+    cancelTimer(turnTimer_);
+    turnTimer_ = runAt(deadline, [self, seq = turnSeq_] {
+        enterFrom(self, [&](EngineGame& g) { g.turnTimedOut(seq); });
+    });
 }
 
 void EngineGame::lose(Colour c, std::string reason, EndKind kind) {
@@ -335,6 +356,7 @@ void EngineGame::stop() {
     if (stopped_) return;
     stopped_ = true;
     ++turnSeq_;
+    cancelTimers();
     if (end_) return; // its engines were ended, or are kept, with its end
     endEngines(false);
     end_ = GameEnd{Result::none, EndKind::stopped, "the game was stopped"};
@@ -375,6 +397,8 @@ void EngineGame::engineLine(Colour c, std::uint64_t generation, std::string text
 
     if (s.phase == Phase::starting) {
         if (kind == LineKind::ok) {
+            cancelTimer(s.startTimer);
+            s.startTimer = NO_TIMER;
             for (const std::string& setting : settingLines(side(c), game_.rule))
                 s.player->send(setting);
             s.phase = Phase::ready;
@@ -382,9 +406,11 @@ void EngineGame::engineLine(Colour c, std::uint64_t generation, std::string text
             if (!isOver(game_) && toMove(game_) == c) askEngine(c);
             observer_.changed();
         } else if (kind == LineKind::error) {
+            // START's one word is the board size: that is what the engine refused.
+            const std::string size = std::to_string(game_.size);
             lose(c,
-                 sideName(c) + " refused START " + std::to_string(game_.size) + ": " +
-                     engineWords(line.text),
+                 sideName(c) + " refused START " + size + ": " + engineWords(line.text) +
+                     " (it does not take the board size " + size + ")",
                  EndKind::refusedStart);
             observer_.changed();
         }
@@ -433,6 +459,8 @@ void EngineGame::engineMoved(Colour c, const GameLine& line) {
 void EngineGame::engineExited(Colour c, std::uint64_t generation, int waitStatus) {
     Slot& s = slot(c);
     if (generation != s.generation) return;
+    cancelTimer(s.startTimer);
+    s.startTimer = NO_TIMER;
     s.player.reset();
     s.phase = Phase::none;
     s.known = -1;

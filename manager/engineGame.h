@@ -37,6 +37,7 @@ struct SideSetup {
     int toleranceMs = 1000;       // added to the limit before a loss on time
     int threads = 1;              // INFO thread_num
     long long maxMemory = 0;      // INFO max_memory in bytes; 0: no limit
+    int showDetail = 0; // INFO show_detail (SHOW_DETAIL_INFO for a board that shows it); 0: none
     std::vector<std::pair<std::string, std::string>> info; // more INFO KEY VALUE lines
 };
 
@@ -134,9 +135,13 @@ class EngineGame : public std::enable_shared_from_this<EngineGame> {
     // The engines to keep for the next game: alive, idle ones after a game with keepEngines.
     GameEngines engines() const;
 
-    EngineGame(GameSetup setup, GameObserver& observer, Enter enter, GameEngines engines);
+    ~EngineGame();
+    EngineGame(const EngineGame&) = delete;
+    EngineGame& operator=(const EngineGame&) = delete;
 
   private:
+    EngineGame(GameSetup setup, GameObserver& observer, Enter enter, GameEngines engines);
+
     enum class Phase { none, starting, ready, thinking };
     struct Slot {
         std::shared_ptr<EnginePlayer> player;
@@ -144,6 +149,7 @@ class EngineGame : public std::enable_shared_from_this<EngineGame> {
         int known = -1;                   // moves of the game the engine holds; -1: it needs BOARD
         std::uint64_t generation = 0;     // counts processes and games, so a stale call is ignored
         std::optional<Report> turnReport; // the last report line of the move being computed
+        TimerId startTimer = NO_TIMER;    // the wait for START's answer
     };
 
     Slot& slot(Colour c) { return slots_[c == Colour::black ? 0 : 1]; }
@@ -162,6 +168,7 @@ class EngineGame : public std::enable_shared_from_this<EngineGame> {
     void beginTurn();
     void askEngine(Colour c);
     void armTurnTimer(Clock::time_point deadline);
+    void cancelTimers(); // they hold nothing of a game that ended
     void sendPosition(Colour c);
     void moveMade(Colour c, Move m, long long elapsed, std::optional<Report> report);
     void lose(Colour c, std::string reason, EndKind kind);
@@ -183,13 +190,14 @@ class EngineGame : public std::enable_shared_from_this<EngineGame> {
     Clock::time_point turnStart_;
     std::array<Slot, 2> slots_;
     std::uint64_t turnSeq_ = 0;
+    TimerId turnTimer_ = NO_TIMER;   // the awaited move's limit
     std::optional<EndKind> endKind_; // of the end under way, set where the game is ended
     std::optional<GameEnd> end_;
     bool stopped_ = false;
 };
 
 // The INFO lines an engine gets after its OK to START: timeout_turn, timeout_match,
-// max_memory, rule, thread_num, show_detail, then the side's own.
+// max_memory, rule, thread_num, show_detail when the side asks for it, then the side's own.
 std::vector<std::string> settingLines(const SideSetup& side, Rule rule);
 
 // Plays one game to its end and waits for it: the engines in `engines` are reused and the

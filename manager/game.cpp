@@ -45,13 +45,15 @@ Stones stonesOf(const Game& g) {
     return stones;
 }
 
-bool sizeValid(int size) {
-    return size >= MIN_SIZE && size <= MAX_SIZE;
+bool sizeValid(const Game& g) {
+    return sizeRefusal(g.size, g.rule).empty();
 }
 
 // The judge's own rules context for the engine's rule checks: Renju, the whole
 // board as the window, and the game's position as a LineBoard (window cell
-// (i, j) is the board's (x, y)). Made for each check; nothing is shared.
+// (i, j) is the board's (x, y)). Made for each check; nothing is shared. Renju
+// games only, which sizeRefusal keeps within the engine's board.
+static_assert(MAX_RENJU_SIZE <= BOARD_STRIDE);
 struct JudgeRules {
     Rules rules;
     LineBoard lines;
@@ -81,7 +83,7 @@ const char* forbiddenName(ForbiddenKind kind) {
 }
 
 bool blackBoundByRenju(const Game& g) {
-    return g.rule == Rule::renju && toMove(g) == Colour::black && sizeValid(g.size);
+    return g.rule == Rule::renju && toMove(g) == Colour::black && sizeValid(g);
 }
 
 // Whether a run of `length` stones of colour c wins under the rule.
@@ -166,7 +168,7 @@ bool isOver(const Game& g) {
 
 std::string refusal(const Game& g, Move m) {
     if (isOver(g)) return "the game is over";
-    if (!sizeValid(g.size) || !onBoard(g.size, m.x, m.y)) return cellText(m) + " is off the board";
+    if (!sizeValid(g) || !onBoard(g.size, m.x, m.y)) return cellText(m) + " is off the board";
     if (stonesOf(g)[m.x][m.y] != EMPTY) return cellText(m) + " is taken";
     const std::string foul = forbiddenReason(g, m);
     if (!foul.empty()) return foul + ": forbidden for black";
@@ -230,16 +232,24 @@ void takeBack(Game& g) {
     g.winLine.clear();
 }
 
+std::string sizeRefusal(int size, Rule rule) {
+    if (size < MIN_SIZE || size > MAX_SIZE)
+        return "the board size " + std::to_string(size) + " is not between " +
+               std::to_string(MIN_SIZE) + " and " + std::to_string(MAX_SIZE);
+    if (rule == Rule::renju && size > MAX_RENJU_SIZE)
+        return "Renju is judged on boards up to " + std::to_string(MAX_RENJU_SIZE) + "x" +
+               std::to_string(MAX_RENJU_SIZE) + ", not " + std::to_string(size) + "x" +
+               std::to_string(size);
+    return "";
+}
+
 Game replay(int size, Rule rule, const std::vector<Move>& moves, std::string& error) {
     error.clear();
     Game g;
     g.size = size;
     g.rule = rule;
-    if (!sizeValid(size)) {
-        error = "the board size " + std::to_string(size) + " is not between " +
-                std::to_string(MIN_SIZE) + " and " + std::to_string(MAX_SIZE);
-        return g;
-    }
+    error = sizeRefusal(size, rule);
+    if (!error.empty()) return g;
     for (size_t k = 0; k < moves.size(); ++k) {
         const std::string why = refusal(g, moves[k]);
         if (!why.empty()) {

@@ -27,7 +27,9 @@ struct Move {
     bool operator==(const Move&) const = default;
 };
 
-constexpr int MIN_SIZE = 5, MAX_SIZE = 20;
+constexpr int MIN_SIZE = 5, MAX_SIZE = 22; // the judge's boards
+// Renju's forbidden-move test is the engine library's, whose boards go up to 20x20.
+constexpr int MAX_RENJU_SIZE = 20;
 constexpr int FIVE = 5; // stones in a winning line
 
 enum class Result { none, blackWins, whiteWins, draw };
@@ -76,8 +78,13 @@ void playFoul(Game& g, Move m);
 // Takes the last move back and reopens the game; nothing happens on an empty game.
 void takeBack(Game& g);
 
+// Why a game of that size and rule cannot be judged, a sentence; "" when it can:
+//   "the board size 4 is not between 5 and 22", "Renju is judged on boards up to 20x20, not 21x21"
+std::string sizeRefusal(int size, Rule rule);
+
 // A game with `moves` played in order from the empty board; "" in `error` or why not
-// (e.g. "move 5, 7,7: 7,7 is taken"). Moves after the game ended are refused too.
+// (e.g. "move 5, 7,7: 7,7 is taken", or sizeRefusal's). Moves after the game ended are refused
+// too.
 Game replay(int size, Rule rule, const std::vector<Move>& moves, std::string& error);
 
 } // namespace manager

@@ -42,7 +42,8 @@ std::string offBoard(size_t moveNumber, int size) {
 }
 
 // Letter-number moves: "h8", "H8", white space between moves.
-std::optional<ImportedRecord> parseMoveList(std::string_view text, std::string& error) {
+std::optional<ImportedRecord> parseMoveList(std::string_view text, int maxSize,
+                                            std::string& error) {
     ImportedRecord record;
     size_t k = 0;
     while (k < text.size()) {
@@ -64,8 +65,8 @@ std::optional<ImportedRecord> parseMoveList(std::string_view text, std::string& 
         for (; k < text.size() && isDigit(text[k]); ++k, ++digits)
             if (digits < MAX_NUMBER_DIGITS) number = number * 10 + (text[k] - '0');
         const Move m{letter - 'a', number - 1};
-        if (digits > MAX_NUMBER_DIGITS || m.x >= MAX_SIZE || m.y < 0 || m.y >= MAX_SIZE) {
-            error = offBoard(record.moves.size() + 1, MAX_SIZE);
+        if (digits > MAX_NUMBER_DIGITS || m.x >= maxSize || m.y < 0 || m.y >= maxSize) {
+            error = offBoard(record.moves.size() + 1, maxSize);
             return std::nullopt;
         }
         record.moves.push_back(m);
@@ -76,7 +77,7 @@ std::optional<ImportedRecord> parseMoveList(std::string_view text, std::string& 
 // A reader of one SGF game tree: its main line is the first variation at every branch.
 class SgfReader {
   public:
-    explicit SgfReader(std::string_view text) : text_(text) {}
+    SgfReader(std::string_view text, int maxSize) : text_(text), maxSize_(maxSize) {}
 
     std::optional<ImportedRecord> read(std::string& error) {
         skipSpace();
@@ -185,9 +186,9 @@ class SgfReader {
                 return fail(shownProperty + " is not a Gomoku record (GM[4])");
         } else if (ident == "SZ") {
             const std::optional<int> size = number(value);
-            if (!size || *size < MIN_SIZE || *size > MAX_SIZE)
+            if (!size || *size < MIN_SIZE || *size > maxSize_)
                 return fail(shownProperty + " is not a board size from " +
-                            std::to_string(MIN_SIZE) + " to " + std::to_string(MAX_SIZE));
+                            std::to_string(MIN_SIZE) + " to " + std::to_string(maxSize_));
             record_.size = size;
         } else if (ident == "RU") {
             const std::optional<int> code = number(value);
@@ -219,7 +220,7 @@ class SgfReader {
 
     // The size may come after the moves, so cells are checked once the game is read.
     bool checkMoves() {
-        const int size = record_.size.value_or(MAX_SIZE);
+        const int size = record_.size.value_or(maxSize_);
         for (size_t n = 0; n < moves_.size(); ++n) {
             const Move m = moves_[n].move;
             if (m.x >= size || m.y >= size) return fail(offBoard(n + 1, size));
@@ -228,6 +229,7 @@ class SgfReader {
     }
 
     std::string_view text_;
+    int maxSize_;
     size_t k_ = 0;
     ImportedRecord record_;
     std::vector<SgfMove> moves_;
@@ -283,7 +285,7 @@ std::string sgfText(const Game& g, std::string_view blackName, std::string_view 
     return out;
 }
 
-std::optional<ImportedRecord> parseRecord(std::string_view text, std::string& error) {
+std::optional<ImportedRecord> parseRecord(std::string_view text, std::string& error, int maxSize) {
     error.clear();
     constexpr std::string_view BYTE_ORDER_MARK = "\xEF\xBB\xBF";
     if (text.starts_with(BYTE_ORDER_MARK)) text.remove_prefix(BYTE_ORDER_MARK.size());
@@ -293,8 +295,8 @@ std::optional<ImportedRecord> parseRecord(std::string_view text, std::string& er
         error = "the record is empty";
         return std::nullopt;
     }
-    if (text[first] == '(') return SgfReader(text).read(error);
-    return parseMoveList(text, error);
+    if (text[first] == '(') return SgfReader(text, maxSize).read(error);
+    return parseMoveList(text, maxSize, error);
 }
 
 } // namespace manager

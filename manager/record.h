@@ -23,9 +23,10 @@ struct ImportedRecord {
     std::vector<Move> moves;
 };
 
-// A move list or an SGF game (the first game of the text); nullopt and `error` when neither.
-// Move lists accept upper-case letters and white space between moves; SGF comments and
-// unknown properties are skipped.
-std::optional<ImportedRecord> parseRecord(std::string_view text, std::string& error);
+// A move list or an SGF game (the first game of the text) on a board of at most maxSize;
+// nullopt and `error` when neither. Move lists accept upper-case letters and white space
+// between moves; SGF comments and unknown properties are skipped.
+std::optional<ImportedRecord> parseRecord(std::string_view text, std::string& error,
+                                          int maxSize = MAX_SIZE);
 
 } // namespace manager

@@ -278,9 +278,9 @@ MatchOptions parse(const std::vector<std::string>& words, int cores) {
     if (o.engines.size() < 2) throw Bad{"a match needs at least two -engine cmd=COMMAND"};
     if (o.engines.size() > static_cast<std::size_t>(MAX_ENGINES))
         throw Bad{"a match takes at most " + std::to_string(MAX_ENGINES) + " engines"};
-    if (o.boardSize > manager::MAX_SIZE)
-        throw Bad{"boards above " + std::to_string(manager::MAX_SIZE) + "x" +
-                  std::to_string(manager::MAX_SIZE) + " are not supported yet"};
+    if (const std::string why = manager::sizeRefusal(o.boardSize, o.rule); !why.empty())
+        throw Bad{why + " (-rule 4 needs -boardsize " + std::to_string(MIN_BOARD) + " to " +
+                  std::to_string(manager::MAX_RENJU_SIZE) + ")"};
     if (o.concurrency > cores && !o.force)
         throw Bad{"-concurrency " + std::to_string(o.concurrency) + " is above the " +
                   std::to_string(cores) + " cores of this machine (add -force to run anyway)"};

@@ -100,15 +100,19 @@ std::optional<std::vector<GameEntry>> readJournal(const std::string& path, long 
                                                   std::string& error) {
     std::vector<GameEntry> games;
     if (bytes == 0) return games;
+    // Read line by line: the journal of a long run is large, its entries are all that is kept.
     std::ifstream in(path, std::ios::binary);
-    std::string text(static_cast<std::size_t>(bytes), '\0');
-    if (!in || !in.read(text.data(), bytes)) {
+    if (!in || fileBytes(path) < bytes) {
         error = "the journal " + path + " is shorter than its saved run says";
         return std::nullopt;
     }
-    std::istringstream lines(text);
     std::string line;
-    for (int number = 1; std::getline(lines, line); ++number) {
+    long long left = bytes;
+    for (int number = 1; left > 0 && std::getline(in, line); ++number) {
+        // A line beyond the saved bytes is cut to them, as reading only those bytes would.
+        const long long taken = static_cast<long long>(line.size()) + (in.eof() ? 0 : 1);
+        if (taken > left) line.resize(static_cast<std::size_t>(left));
+        left -= taken;
         std::optional<GameEntry> e;
         try {
             e = gameFromJson(Json::parse(line));

@@ -93,6 +93,7 @@ TEST(EngineGame, TwoEnginesPlayToAFiveWithTheProtocolOfAManager) {
     black.threads = 2;
     black.maxMemory = 1 << 20;
     black.info = {{"hash_size", "64"}};
+    black.showDetail = SHOW_DETAIL_INFO;
     GameSetup setup = setupOf(black, engineSide("w", standIn(whiteLog.option())), Rule::exact);
     Recorder r;
     GameEngines engines;
@@ -126,7 +127,11 @@ TEST(EngineGame, TwoEnginesPlayToAFiveWithTheProtocolOfAManager) {
     ASSERT_GE(lines.size(), blackStart.size());
     EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 10), blackStart);
     EXPECT_EQ(lines.back(), "END");
-    EXPECT_EQ(whiteLog.lines()[7], "TURN 7,7");
+    // A side that does not ask for show_detail is not sent it.
+    const auto white = whiteLog.lines();
+    ASSERT_GE(white.size(), 7u);
+    EXPECT_EQ(white[5], "INFO thread_num 1");
+    EXPECT_EQ(white[6], "TURN 7,7");
 }
 
 TEST(EngineGame, AGameWithAnOpeningAndAMoveLimit) {
@@ -244,7 +249,10 @@ TEST(EngineGame, EnginesAreKeptFromGameToGameAndRestartedWhenTheyDied) {
     setup.keepEngines = true;
     GameEngines engines;
     Recorder first;
+    const std::size_t timersBefore = pendingTimers();
     EXPECT_EQ(playGame(setup, first, engines).kind, EndKind::five);
+    // The game cancelled its START and turn timers: nothing of it is left waiting.
+    EXPECT_LE(pendingTimers(), timersBefore);
     ASSERT_TRUE(engines[0] && engines[1]);
     EXPECT_TRUE(engines[0]->alive() && engines[1]->alive());
     auto black = engines[0];

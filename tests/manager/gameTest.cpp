@@ -107,6 +107,27 @@ struct LineCase {
     Moves winLine; // empty: no win
 };
 
+// c.colour plays c.last and wins with c.winLine, or the game goes on when it is empty.
+void expectLine(const LineCase& c) {
+    SCOPED_TRACE(c.what);
+    Game g = position(c.size, c.rule, c.colour, c.own, {c.last});
+    ASSERT_EQ(refusal(g, c.last), "");
+    play(g, c.last);
+    // The stones may be listed from either end.
+    Moves line = g.winLine;
+    if (!line.empty() && !(line.front() == c.winLine.front()))
+        std::reverse(line.begin(), line.end());
+    EXPECT_EQ(line, c.winLine);
+    if (c.winLine.empty()) {
+        EXPECT_EQ(g.result, Result::none);
+        EXPECT_EQ(g.reason, "");
+    } else {
+        EXPECT_EQ(g.result, c.colour == Colour::black ? Result::blackWins : Result::whiteWins);
+        EXPECT_EQ(g.reason, std::string(colourName(c.colour)) + " made five in a row");
+        EXPECT_EQ(refusal(g, {14, 14}), "the game is over");
+    }
+}
+
 TEST(Game, FiveInARowWinsByTheRule) {
     const Moves rowFive = row(3, 7, 7);
     const Moves rowSix = row(2, 7, 7);
@@ -221,25 +242,64 @@ TEST(Game, FiveInARowWinsByTheRule) {
          {7, 7},
          {{9, 5}, {8, 6}, {7, 7}, {6, 8}, {5, 9}}},
     };
-    for (const LineCase& c : cases) {
-        SCOPED_TRACE(c.what);
-        Game g = position(c.size, c.rule, c.colour, c.own, {c.last});
-        ASSERT_EQ(refusal(g, c.last), "");
-        play(g, c.last);
-        // The stones may be listed from either end.
-        Moves line = g.winLine;
-        if (!line.empty() && !(line.front() == c.winLine.front()))
-            std::reverse(line.begin(), line.end());
-        EXPECT_EQ(line, c.winLine);
-        if (c.winLine.empty()) {
-            EXPECT_EQ(g.result, Result::none);
-            EXPECT_EQ(g.reason, "");
-        } else {
-            EXPECT_EQ(g.result, c.colour == Colour::black ? Result::blackWins : Result::whiteWins);
-            EXPECT_EQ(g.reason, std::string(colourName(c.colour)) + " made five in a row");
-            EXPECT_EQ(refusal(g, {14, 14}), "the game is over");
-        }
-    }
+    for (const LineCase& c : cases) expectLine(c);
+}
+
+// Boards above the engine's 20x20: the judge's own five and overline checks reach their far
+// edges, under freestyle and exact five.
+TEST(Game, FivesAndOverlinesOnBoardsOf21And22) {
+    const LineCase cases[] = {
+        {"five along the last row of 22x22",
+         22,
+         Rule::freestyle,
+         Colour::black,
+         row(17, 20, 21),
+         {21, 21},
+         row(17, 21, 21)},
+        {"six to the far edge of 22x22, freestyle",
+         22,
+         Rule::freestyle,
+         Colour::white,
+         join(row(16, 18, 21), row(20, 21, 21)),
+         {19, 21},
+         row(16, 21, 21)},
+        {"six to the far edge of 21x21, exact",
+         21,
+         Rule::exact,
+         Colour::black,
+         join(row(15, 17, 20), row(19, 20, 20)),
+         {18, 20},
+         {}},
+        {"exact five down the far column of 21x21",
+         21,
+         Rule::exact,
+         Colour::white,
+         {{20, 16}, {20, 17}, {20, 18}, {20, 19}},
+         {20, 20},
+         {{20, 16}, {20, 17}, {20, 18}, {20, 19}, {20, 20}}},
+        {"exact five beside a stone one cell off, 22x22",
+         22,
+         Rule::exact,
+         Colour::black,
+         join(row(13, 16, 21), {{19, 21}}),
+         {17, 21},
+         row(13, 17, 21)},
+        {"anti-diagonal to the corner of 22x22",
+         22,
+         Rule::exact,
+         Colour::white,
+         {{17, 4}, {18, 3}, {19, 2}, {20, 1}},
+         {21, 0},
+         {{17, 4}, {18, 3}, {19, 2}, {20, 1}, {21, 0}}},
+        {"four is not five on 21x21",
+         21,
+         Rule::freestyle,
+         Colour::black,
+         row(17, 19, 3),
+         {20, 3},
+         {}},
+    };
+    for (const LineCase& c : cases) expectLine(c);
 }
 
 TEST(Game, BothDiagonalsOfTheSmallestBoard) {
@@ -430,8 +490,11 @@ TEST(Game, ReplayTellsTheFirstMoveThatCannotBePlayed) {
         size_t played;
     } cases[] = {
         {15, Rule::freestyle, win, "", 9},
-        {4, Rule::freestyle, {}, "the board size 4 is not between 5 and 20", 0},
-        {21, Rule::freestyle, {}, "the board size 21 is not between 5 and 20", 0},
+        {4, Rule::freestyle, {}, "the board size 4 is not between 5 and 22", 0},
+        {23, Rule::freestyle, {}, "the board size 23 is not between 5 and 22", 0},
+        {21, Rule::renju, {}, "Renju is judged on boards up to 20x20, not 21x21", 0},
+        {22, Rule::freestyle, {{21, 21}, {22, 0}}, "move 2, 22,0: 22,0 is off the board", 1},
+        {21, Rule::exact, {{20, 20}, {0, 21}}, "move 2, 0,21: 0,21 is off the board", 1},
         {15, Rule::freestyle, {{7, 7}, {8, 8}, {7, 7}}, "move 3, 7,7: 7,7 is taken", 2},
         {15, Rule::exact, {{15, 0}}, "move 1, 15,0: 15,0 is off the board", 0},
         {20, Rule::freestyle, {{7, 7}, {19, -1}}, "move 2, 19,-1: 19,-1 is off the board", 1},

@@ -133,7 +133,9 @@ TEST(Record, SgfReadsTheMainLineOfTheFirstGame) {
     EXPECT_EQ(parsed("\xEF\xBB\xBF(;SZ[15]B[hh])").moves, Moves({{7, 7}}));
 }
 
+// Read as the board reads them, on boards up to 20x20.
 TEST(Record, RejectedTextsSayWhy) {
+    constexpr int BOARD_LIMIT = 20;
     const struct {
         std::string text;
         const char* error;
@@ -170,7 +172,7 @@ TEST(Record, RejectedTextsSayWhy) {
     };
     for (const auto& c : cases) {
         std::string error = "stale";
-        const std::optional<ImportedRecord> record = parseRecord(c.text, error);
+        const std::optional<ImportedRecord> record = parseRecord(c.text, error, BOARD_LIMIT);
         EXPECT_EQ(error, c.error) << c.text;
         EXPECT_EQ(record.has_value(), *c.error == '\0') << c.text;
     }
@@ -179,6 +181,30 @@ TEST(Record, RejectedTextsSayWhy) {
     std::string error;
     EXPECT_FALSE(parseRecord(deep, error));
     EXPECT_EQ(error.rfind("the SGF variations nest too deep at character ", 0), 0u) << error;
+}
+
+// Without a limit of its own a record may hold the judge's largest boards, 22x22.
+TEST(Record, TheJudgesLargestBoardsAreRead) {
+    const struct {
+        std::string text;
+        const char* error;
+        Moves moves;
+    } cases[] = {
+        {"h8 v22 a21", "", {{7, 7}, {21, 21}, {0, 20}}},
+        {"h8 w1", "move 2 is off a 22x22 board", {}},
+        {"h23", "move 1 is off a 22x22 board", {}},
+        {"(;SZ[21];B[ua];W[au])", "", {{20, 0}, {0, 20}}},
+        {"(;SZ[21];B[va])", "move 1 is off a 21x21 board", {}},
+        {"(;B[vv])", "", {{21, 21}}},
+        {"(;SZ[23])", "SZ[23] is not a board size from 5 to 22", {}},
+    };
+    for (const auto& c : cases) {
+        std::string error = "stale";
+        const std::optional<ImportedRecord> record = parseRecord(c.text, error);
+        EXPECT_EQ(error, c.error) << c.text;
+        EXPECT_EQ(record ? record->moves : Moves{}, c.moves) << c.text;
+        EXPECT_EQ(record.has_value(), *c.error == '\0') << c.text;
+    }
 }
 
 TEST(Record, MatchManagerGamesReplayToTheirResult) {

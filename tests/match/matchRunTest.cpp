@@ -96,21 +96,29 @@ TEST(MatchRun, PlaysAShortMatchWithItsScoreLineSummarySgfAndMessages) {
     EXPECT_GT(count(messages, "B: MESSAGE Nodes=1200"), 6);
 }
 
+// An engine is sent the INFO lines of its words, in order, and no show_detail unless asked.
 TEST(MatchRun, EngineWordsBecomeTheirInfoLines) {
     TempFolder dir;
     const auto r = runMatch(
         standInEngine("A", "--log=" + dir.file("a.log")) +
             std::vector<std::string>{"tc=10/0.5", "thread=3", "maxmemory=1000000", "depth=7",
                                      "nodes=5000", "option.hash=64", "dir=" + dir.path()} +
-            standInEngine("B", "") +
-            std::vector<std::string>{"-each", "tolerance=2", "-rule", "1", "-boardsize", "12"},
+            standInEngine("B", "--log=" + dir.file("b.log")) +
+            std::vector<std::string>{"option.show_detail=3", "-each", "tolerance=2", "-rule", "1",
+                                     "-boardsize", "12"},
         dir.path());
     ASSERT_EQ(r.status, 0) << r.err;
-    const std::string log = readText(dir.file("a.log"));
-    for (const char* line : {"START 12\n", "INFO timeout_turn 500\n", "INFO timeout_match 10000\n",
-                             "INFO max_memory 1000000\n", "INFO rule 1\n", "INFO thread_num 3\n",
-                             "INFO max_depth 7\n", "INFO max_node 5000\n", "INFO hash 64\n"})
-        EXPECT_NE(log.find(line), std::string::npos) << line << " is not in:\n" << log;
+    const std::string a = readText(dir.file("a.log"));
+    EXPECT_TRUE(a.starts_with("START 12\nINFO timeout_turn 500\nINFO timeout_match 10000\n"
+                              "INFO max_memory 1000000\nINFO rule 1\nINFO thread_num 3\n"
+                              "INFO max_depth 7\nINFO max_node 5000\nINFO hash 64\n"))
+        << a;
+    EXPECT_EQ(a.find("show_detail"), std::string::npos) << a;
+    const std::string b = readText(dir.file("b.log"));
+    EXPECT_TRUE(b.starts_with("START 12\nINFO timeout_turn 5000\nINFO timeout_match 0\n"
+                              "INFO max_memory 0\nINFO rule 1\nINFO thread_num 1\n"
+                              "INFO show_detail 3\n"))
+        << b;
 }
 
 TEST(MatchRun, TheSprtStopsTheRunOnceABoundIsReached) {
@@ -309,6 +317,60 @@ TEST(MatchRun, TheExitStatusSaysWhatWentWrong) {
         EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
         EXPECT_EQ(count(r.out, "Finished game"), 0);
     }
+}
+
+// Boards above 20x20 are played and judged to their far edge, openings and SGF included.
+TEST(MatchRun, PlaysOnBoardsOf21And22) {
+    for (const int size : {21, 22}) {
+        SCOPED_TRACE(size);
+        TempFolder dir;
+        const std::string far = std::string(1, static_cast<char>('a' + size - 1)) +
+                                std::to_string(size); // the last cell, as a move
+        writeFile(dir.file("book.txt"), "a1" + far + "\n");
+        const auto r = runMatch(
+            standInEngine("A", "--log=" + dir.file("a.log")) + standInEngine("B", "--stride") +
+                std::vector<std::string>{"-rule", "1", "-boardsize", std::to_string(size), "-games",
+                                         "2", "-repeat", "-openings", "file=book.txt", "-json",
+                                         "s.json", "-sgf", "g.sgf"},
+            dir.path());
+        ASSERT_EQ(r.status, 0) << r.err << r.out;
+        EXPECT_NE(readText(dir.file("a.log")).find("START " + std::to_string(size) + "\n"),
+                  std::string::npos);
+        const auto s = readJson(dir.file("s.json"));
+        ASSERT_TRUE(s);
+        ASSERT_EQ(s->at("games").size(), 2u);
+        for (const json& g : s->at("games")) {
+            EXPECT_EQ(g.at("reason"), "five") << g.dump();
+            EXPECT_TRUE(g.at("moveList").get<std::string>().starts_with("a1" + far)) << g.dump();
+        }
+        EXPECT_EQ(count(readText(dir.file("g.sgf")), "SZ[" + std::to_string(size) + "]"), 2);
+    }
+}
+
+// pbrain-vorlix plays boards up to 20x20: it answers START 21 with ERROR and loses each game
+// with that reason, and the run goes on to its end.
+TEST(MatchRun, AnEngineThatRefusesTheBoardSizeLosesEachGame) {
+    TempFolder dir;
+    const std::string vorlix = PBRAIN_VORLIX;
+    const auto r = runMatch(std::vector<std::string>{"-engine", "cmd=" + vorlix, "name=vorlix"} +
+                                standInEngine("A", "") +
+                                std::vector<std::string>{"-boardsize", "21", "-games", "2",
+                                                         "-repeat", "-json", "s.json"},
+                            dir.path());
+    ASSERT_EQ(r.status, 0) << r.err << r.out;
+    const auto s = readJson(dir.file("s.json"));
+    ASSERT_TRUE(s);
+    ASSERT_EQ(s->at("games").size(), 2u);
+    for (const json& g : s->at("games")) {
+        EXPECT_EQ(g.at("reason"), "refused start") << g.dump();
+        EXPECT_EQ(g.at("result"), g.at("black") == "vorlix" ? "0-1" : "1-0") << g.dump();
+        const std::string why = g.at("reasonText");
+        EXPECT_TRUE(why.starts_with("vorlix (")) << why;
+        EXPECT_NE(why.find("refused START 21: \"ERROR "), std::string::npos) << why;
+        EXPECT_NE(why.find("does not take the board size 21"), std::string::npos) << why;
+    }
+    EXPECT_NE(r.out.find("Score of vorlix vs A: 0 - 2 - 0"), std::string::npos) << r.out;
+    EXPECT_TRUE(std::regex_search(r.out, std::regex(R"(\n  refused start +2\n)"))) << r.out;
 }
 
 TEST(MatchRun, VorlixPlaysItselfWithTwoThreads) {

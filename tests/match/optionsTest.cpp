@@ -81,6 +81,8 @@ TEST(Options, RefusesABadLineWithASentence) {
         {TWO + "-games 0", "-games takes a whole number from 1 to 100000000, not \"0\""},
         {TWO + "-boardsize 4", "-boardsize takes a whole number from 5 to 22, not \"4\""},
         {TWO + "-rule 2", "-rule is 0 (freestyle), 1 (exact five) or 4 (Renju), not \"2\""},
+        {TWO + "-boardsize 21 -rule 4",
+         "Renju is judged on boards up to 20x20, not 21x21 (-rule 4 needs -boardsize 5 to 20)"},
         {TWO + "-concurrency 9",
          "-concurrency 9 is above the 8 cores of this machine (add -force to run anyway)"},
         {TWO + "-openings type=pos", "-openings needs file=FILE"},
