@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::size_t MAX_KEPT_MESSAGES = 10000; // of one game, for the -msg file
 
-SideSetup sideOf(const EngineSpec& e) {
+SideSetup sideOf(const SeriesEngine& e) {
     SideSetup s;
     s.name = e.name;
     s.command = e.command;
@@ -54,11 +54,11 @@ class Recorder final : public GameObserver {
 // One worker's engines, by engine index, kept alive from game to game.
 class SeriesPlayer final : public GamePlayer {
   public:
-    explicit SeriesPlayer(const std::vector<EngineSpec>& engines) {
-        for (const EngineSpec& e : engines) sides_.push_back(sideOf(e));
+    explicit SeriesPlayer(const std::vector<SeriesEngine>& engines) {
+        for (const SeriesEngine& e : engines) sides_.push_back(sideOf(e));
     }
 
-    PlayedGame play(const GameRequest& r) override {
+    PlayedGame play(const SeriesGame& r) override {
         PlayedGame played;
         if (stop_) {
             played.interrupted = true;
@@ -105,7 +105,7 @@ class SeriesPlayer final : public GamePlayer {
 
 } // namespace
 
-std::unique_ptr<GamePlayer> makeSeriesPlayer(const std::vector<EngineSpec>& engines) {
+std::unique_ptr<GamePlayer> makeSeriesPlayer(const std::vector<SeriesEngine>& engines) {
     return std::make_unique<SeriesPlayer>(engines);
 }
 

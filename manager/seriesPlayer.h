@@ -9,6 +9,6 @@
 
 namespace manager {
 
-std::unique_ptr<GamePlayer> makeSeriesPlayer(const std::vector<EngineSpec>& engines);
+std::unique_ptr<GamePlayer> makeSeriesPlayer(const std::vector<SeriesEngine>& engines);
 
 } // namespace manager

@@ -9,7 +9,7 @@ namespace match {
 
 namespace {
 
-using manager::EngineSpec;
+using manager::SeriesEngine;
 
 // A failed check: the sentence for the person.
 struct Bad {
@@ -50,7 +50,7 @@ long long seconds(const std::string& option, const std::string& text) {
 
 // tc=MATCH/TURN in seconds; tc=MATCH alone gives a match clock without a turn limit of
 // its own.
-void timeControl(EngineSpec& e, const std::string& text) {
+void timeControl(SeriesEngine& e, const std::string& text) {
     const std::size_t slash = text.find('/');
     e.matchMs = seconds("tc", text.substr(0, slash));
     e.turnMs = slash == std::string::npos ? 0 : seconds("tc", text.substr(slash + 1));
@@ -58,7 +58,7 @@ void timeControl(EngineSpec& e, const std::string& text) {
         throw Bad{"tc=" + text + " gives no time: write tc=MATCH/TURN in seconds, e.g. tc=0/1"};
 }
 
-void engineKey(EngineSpec& e, const std::string& key, const std::string& value) {
+void engineKey(SeriesEngine& e, const std::string& key, const std::string& value) {
     if (key == "cmd")
         e.command = value;
     else if (key == "name")
@@ -213,7 +213,7 @@ MatchOptions parse(const std::vector<std::string>& words, int cores) {
 
     std::set<std::string> names;
     for (const Pairs& own : engines) {
-        EngineSpec e;
+        SeriesEngine e;
         e.turnMs = DEFAULT_TURN_MS;
         e.toleranceMs = DEFAULT_TOLERANCE_MS;
         // -each first, so that the engine's own words win (its options are sent after).

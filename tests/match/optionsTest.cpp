@@ -27,7 +27,7 @@ TEST(Options, ReadsACGomokuCliCommandLine) {
         CORES, error);
     ASSERT_TRUE(o) << error;
     ASSERT_EQ(o->engines.size(), 2u);
-    const manager::EngineSpec &x = o->engines[0], &y = o->engines[1];
+    const manager::SeriesEngine &x = o->engines[0], &y = o->engines[1];
     EXPECT_EQ(x.name, "X");
     EXPECT_EQ(y.name, "pbrain-y"); // from the command when no name is given
     EXPECT_EQ(x.matchMs, 10000);   // the engine's own tc wins over -each's
