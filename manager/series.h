@@ -31,6 +31,7 @@ struct SeriesEngine {
 
 // A game to play: who, on which board, from which stones.
 struct SeriesGame {
+    int slot = 0; // its place in the schedule
     int size = 15;
     Rule rule = Rule::freestyle;
     int drawAfter = 0;        // a draw once so many stones are on the board; 0: the full board only

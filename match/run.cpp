@@ -236,6 +236,7 @@ int runMatch(const MatchOptions& given, const MakeGamePlayer& makePlayer, std::o
 
     const auto makeRequest = [&](const manager::ScheduledGame& g) {
         manager::SeriesGame r;
+        r.slot = g.slot;
         r.size = o.boardSize;
         r.rule = o.rule;
         r.drawAfter = o.drawAfter;
