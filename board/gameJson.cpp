@@ -145,6 +145,7 @@ std::string gameObjectText(const MatchRecord& r, Clock::time_point now) {
         {"hint", liveObject(r.studies[studyIndex(StudyKind::hint)])},
         {"analysis", liveObject(r.studies[studyIndex(StudyKind::analysis)])},
         {"lastStudy", r.lastStudy ? json(studyName(*r.lastStudy)) : json(nullptr)},
+        {"series", r.series.empty() ? json(nullptr) : json(r.series)},
     };
     std::string text = jsonText(object);
     text.pop_back(); // the closing brace: the lines follow

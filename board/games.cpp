@@ -17,7 +17,7 @@ Games::~Games() {
 int Games::engineUnits(const Table& table) {
     int count = 0;
     for (const auto& [id, match] : table.games) count += match->engineUnits();
-    return count;
+    return count + table.reserved;
 }
 
 namespace {
@@ -51,6 +51,51 @@ std::shared_ptr<Match> Games::create(GameRequest request, std::string& error) {
     table_->games[id] = match;
     armIdleCheck(table_, id, Clock::now() + table_->idleTimeout);
     return match;
+}
+
+std::shared_ptr<Match> Games::createSeriesGame(GameRequest request, const std::string& seriesId,
+                                               GameObserver& watcher, GameEngines engines,
+                                               std::string& error) {
+    std::lock_guard lock(table_->mutex);
+    if (table_->closing) {
+        error = "the board is shutting down";
+        return nullptr;
+    }
+    if (table_->games.size() >= MAX_GAMES) {
+        error = "the board holds " + std::to_string(MAX_GAMES) + " games; close some first";
+        return nullptr;
+    }
+    const std::string id = std::to_string(table_->nextId++);
+    auto match = std::make_shared<Match>(id, std::move(request.setup), std::move(request.game));
+    match->joinSeries(seriesId, watcher, std::move(engines));
+    match->begin();
+    table_->games[id] = match;
+    armIdleCheck(table_, id, Clock::now() + table_->idleTimeout);
+    return match;
+}
+
+bool Games::reserve(int units, std::string& error) {
+    std::lock_guard lock(table_->mutex);
+    if (table_->closing) {
+        error = "the board is shutting down";
+        return false;
+    }
+    const int used = engineUnits(*table_);
+    if (used + units > MAX_ENGINE_GAMES) {
+        error = "the board runs " + std::to_string(used) + " of its " +
+                std::to_string(MAX_ENGINE_GAMES) +
+                " games with engines (hints, analyses and series included), and a series of " +
+                std::to_string(units) + " games at once needs " + std::to_string(units) +
+                " free; finish or close some first";
+        return false;
+    }
+    table_->reserved += units;
+    return true;
+}
+
+void Games::release(int units) {
+    std::lock_guard lock(table_->mutex);
+    table_->reserved -= units;
 }
 
 // The touch takes the game's lock, which its event streams and engines hold at times: it

@@ -1,7 +1,7 @@
 // The table of the games the board runs, by id: creation within the limit of games with
 // running engines (a hint or an analysis process counts as one such game), lookup, closing
-// (on request, when untouched for the idle timeout, and all at shutdown). The server owns the
-// one table.
+// (on request, when untouched for the idle timeout, and all at shutdown), and the share of the
+// limit that running series hold for their games. The server owns the one table.
 #pragma once
 #include "board/gameRequest.h"
 #include "board/match.h"
@@ -25,6 +25,15 @@ class Games {
     // The new game, started; nothing with `error` when MAX_ENGINE_GAMES already run engines
     // or MAX_GAMES are held.
     std::shared_ptr<Match> create(GameRequest request, std::string& error);
+    // A game of the series `seriesId` (see Match::joinSeries), within the series' reserved
+    // share of the limit; nothing with `error` when MAX_GAMES are held.
+    std::shared_ptr<Match> createSeriesGame(GameRequest request, const std::string& seriesId,
+                                            GameObserver& watcher, GameEngines engines,
+                                            std::string& error);
+    // Reserves `units` of the limit of games with running engines for a series' games; false
+    // with `error` when they are not free. release() gives them back.
+    bool reserve(int units, std::string& error);
+    void release(int units);
     // The game, touched; nullptr when there is none by that id.
     std::shared_ptr<Match> find(const std::string& id);
     // Undo on the game, refused with `limited` when it would start engines beyond the limit.
@@ -41,6 +50,7 @@ class Games {
         std::mutex mutex;
         std::map<std::string, std::shared_ptr<Match>> games;
         long long nextId = 1;
+        int reserved = 0;     // units of the limit held by series
         bool closing = false; // set by closeAll: the board is shutting down
         std::chrono::seconds idleTimeout;
     };

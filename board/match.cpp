@@ -30,6 +30,19 @@ Match::~Match() {
     close();
 }
 
+void Match::joinSeries(std::string seriesId, GameObserver& watcher, GameEngines engines) {
+    std::lock_guard lock(mutex_);
+    record_.series = std::move(seriesId);
+    watcher_ = &watcher;
+    startEngines_ = std::move(engines);
+}
+
+GameEngines Match::handOverEngines() {
+    std::lock_guard lock(mutex_);
+    watcher_ = nullptr;
+    return game_ ? game_->handOver() : GameEngines{};
+}
+
 // The game's engine sides go to the core; its calls from the engines' and the timer's threads
 // come in under the match's lock.
 void Match::begin() {
@@ -38,6 +51,8 @@ void Match::begin() {
     setup.size = record_.game.size;
     setup.rule = record_.game.rule;
     setup.opening = record_.game.moves;
+    setup.drawAfter = record_.setup.drawAfter;
+    setup.keepEngines = record_.setup.keepEngines;
     for (Colour c : {Colour::black, Colour::white}) {
         SideSetup& side = setup.sides[sideIndex(c)];
         if (isEngine(c)) {
@@ -54,12 +69,15 @@ void Match::begin() {
         side.showDetail = SHOW_DETAIL_INFO; // the page shows the engines' thinking
     }
     std::weak_ptr<Match> self = weak_from_this();
-    game_ = EngineGame::create(std::move(setup), *this, [self](const std::function<void()>& fn) {
-        if (auto m = self.lock()) {
-            std::lock_guard held(m->mutex_);
-            fn();
-        }
-    });
+    game_ = EngineGame::create(
+        std::move(setup), *this,
+        [self](const std::function<void()>& fn) {
+            if (auto m = self.lock()) {
+                std::lock_guard held(m->mutex_);
+                fn();
+            }
+        },
+        std::move(startEngines_));
     game_->begin();
     changed();
 }
@@ -146,6 +164,7 @@ void Match::keepLine(EngineLine line) {
 }
 
 void Match::engineLine(const GameLine& l) {
+    if (watcher_) watcher_->engineLine(l);
     const int ply = static_cast<int>(game_->game().moves.size());
     if (l.droppedBefore > 0) {
         std::string note = "(";
@@ -163,6 +182,7 @@ void Match::engineLine(const GameLine& l) {
 }
 
 void Match::engineAsked(Colour c) {
+    if (watcher_) watcher_->engineAsked(c);
     LiveSearch& live = record_.live[sideIndex(c)].emplace();
     live.engine = record_.setup.players[sideIndex(c)];
     live.size = record_.game.size;
@@ -170,7 +190,8 @@ void Match::engineAsked(Colour c) {
     live.side = c;
 }
 
-void Match::moved(Colour c, Move, long long, const std::optional<Report>& report) {
+void Match::moved(Colour c, Move m, long long ms, const std::optional<Report>& report) {
+    if (watcher_) watcher_->moved(c, m, ms, report);
     if (isEngine(c)) {
         if (auto& live = record_.live[sideIndex(c)]) live->running = false;
         if (report) record_.reports.push_back(*report);
@@ -179,7 +200,8 @@ void Match::moved(Colour c, Move, long long, const std::optional<Report>& report
     cancelStudy(StudyKind::hint); // a hint is of the turn it was asked on
 }
 
-void Match::ended(const GameEnd&) {
+void Match::ended(const GameEnd& end) {
+    if (watcher_) watcher_->ended(end);
     for (auto& live : record_.live)
         if (live) live->running = false;
     if (!closed_) cancelStudy(StudyKind::hint);
@@ -226,6 +248,11 @@ void Match::close() {
     changed_.notify_all();
 }
 
+std::string Match::id() const {
+    std::lock_guard lock(mutex_);
+    return record_.id;
+}
+
 bool Match::closed() const {
     std::lock_guard lock(mutex_);
     return closed_;
@@ -243,7 +270,7 @@ bool Match::studyRunning(StudyKind kind) const {
 
 int Match::engineUnits() const {
     std::lock_guard lock(mutex_);
-    int units = game_ && game_->enginesRunning() ? 1 : 0;
+    int units = game_ && game_->enginesRunning() && record_.series.empty() ? 1 : 0;
     for (const StudySlot& s : studySlots_)
         if (s.process) ++units;
     return units;

@@ -77,6 +77,8 @@ struct MatchSetup {
     std::array<long long, 2> memory{MAX_MEMORY_INFO, MAX_MEMORY_INFO}; // INFO max_memory
     std::array<EngineInfo, 2> info; // the engine's own INFO lines, by colour
     int toleranceMs = 1000;         // added to the turn limit before a loss on time
+    int drawAfter = 0;              // a draw once so many stones are on the board; 0: never
+    bool keepEngines = false;       // idle engines are handed on at the end, not sent END
 };
 
 // A line an engine wrote, with the stones on the board when it came.
@@ -107,6 +109,7 @@ struct MatchRecord {
     std::array<std::optional<LiveSearch>, 2> live;              // the game's engines, by colour
     std::array<std::optional<LiveSearch>, STUDY_KINDS> studies; // the hint, the analysis
     std::optional<StudyKind> lastStudy; // the one asked for last, which the page shows
+    std::string series;                 // the series this game is one of; "" for none
 };
 
 // The searches an event stream sends on their own, in this order: the game's engines by
@@ -125,8 +128,16 @@ class Match : public std::enable_shared_from_this<Match>, private GameObserver {
     Match(const Match&) = delete;
     Match& operator=(const Match&) = delete;
 
+    // Makes the match a game of the series `seriesId`, before begin(): it starts with
+    // `engines` (kept from the series' game before) and tells `watcher` what its game tells
+    // itself, under the match's lock. Its own engines then count in the series' share of the
+    // board's limit, not in engineUnits().
+    void joinSeries(std::string seriesId, GameObserver& watcher, GameEngines engines);
     // Starts the engines the game needs and asks the first one to move if it is its turn.
     void begin();
+    // The engines kept at the end of a game with keepEngines, which the match lets go; its
+    // watcher hears nothing more.
+    GameEngines handOverEngines();
 
     struct Outcome {
         int status = 200; // 200, or 409 with `error`
@@ -144,6 +155,7 @@ class Match : public std::enable_shared_from_this<Match>, private GameObserver {
     void close();
 
     bool closed() const;
+    std::string id() const;
     // The engine of the game (black's when both are), "" between persons; the turn time.
     std::string gameEngine() const;
     int turnMs() const;
@@ -226,6 +238,8 @@ class Match : public std::enable_shared_from_this<Match>, private GameObserver {
     std::condition_variable changed_;
     MatchRecord record_;               // the game's values as the core had them at the last change
     std::shared_ptr<EngineGame> game_; // from begin() on
+    GameObserver* watcher_ = nullptr;  // a series' game: its player, told everything too
+    GameEngines startEngines_;         // a series' game: the engines to start with
     std::array<StudySlot, STUDY_KINDS> studySlots_;
     std::uint64_t stateVersion_ = 1;
     std::uint64_t liveVersion_ = 0; // changes of the live search states alone

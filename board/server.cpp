@@ -2,6 +2,7 @@
 
 #include "board/gameJson.h"
 #include "board/hostCheck.h"
+#include "board/seriesRequest.h"
 #include "board/webAssets.h"
 
 #include <charconv>
@@ -124,6 +125,7 @@ void Server::run() {
 // gone rather than its game; closing the games then ends the streams and the engines.
 void Server::shutdown() {
     http_->stop();
+    series_.stopAll();
     games_.closeAll();
     waitForAllEngines(END_GRACE + std::chrono::seconds(1));
 }
@@ -287,6 +289,8 @@ void Server::addRoutes() {
             [this](bool) { --openStreams_; });
     });
 
+    addSeriesRoutes();
+
     // Any other write names no resource of the board.
     const auto notAllowed = [](const httplib::Request&, httplib::Response& res,
                                const Reader& reader) {
@@ -310,6 +314,83 @@ void Server::addRoutes() {
         res.set_header("Cache-Control", "no-cache");
         res.set_content(asset->bytes.data(), asset->bytes.size(), contentTypeFor(path));
     });
+}
+
+// A series: POST starts one, GET shows it, DELETE stops it, its event stream, and the
+// downloads of its games as one SGF file and of the runner's JSON summary.
+void Server::addSeriesRoutes() {
+    httplib::Server& http = *http_;
+    using Reader = httplib::ContentReader;
+    http.Post("/api/series", [this](const httplib::Request&, httplib::Response& res,
+                                    const Reader& reader) {
+        std::string body, error;
+        if (!readBody(reader, res, body)) return;
+        auto settings = parseSeriesRequest(body, options_.engines, options_.turnToleranceMs, error);
+        if (!settings) return answerError(res, 400, error);
+        const auto series = series_.create(std::move(*settings), error);
+        if (!series) return answerError(res, 503, error);
+        res.status = 201;
+        res.set_content(series->objectText(), JSON_TYPE);
+    });
+
+    const auto found = [this](const httplib::Request& req, httplib::Response& res) {
+        auto series = series_.find(req.matches[1]);
+        if (!series) answerError(res, 404, "there is no series " + std::string(req.matches[1]));
+        return series;
+    };
+    http.Get(R"(/api/series/([^/]+))",
+             [found](const httplib::Request& req, httplib::Response& res) {
+                 if (const auto series = found(req, res))
+                     res.set_content(series->objectText(), JSON_TYPE);
+             });
+    http.Delete(R"(/api/series/([^/]+))",
+                [found](const httplib::Request& req, httplib::Response& res, const Reader& reader) {
+                    std::string body;
+                    if (!readBody(reader, res, body)) return;
+                    if (const auto series = found(req, res)) {
+                        series->stop();
+                        res.status = 204;
+                    }
+                });
+    http.Get(R"(/api/series/([^/]+)/sgf)",
+             [found](const httplib::Request& req, httplib::Response& res) {
+                 const auto series = found(req, res);
+                 if (!series) return;
+                 res.set_header("Content-Disposition", "attachment; filename=\"series-" +
+                                                           std::string(req.matches[1]) + ".sgf\"");
+                 res.set_content(series->sgfText(), "application/x-go-sgf");
+             });
+    http.Get(R"(/api/series/([^/]+)/summary)",
+             [found](const httplib::Request& req, httplib::Response& res) {
+                 const auto series = found(req, res);
+                 if (!series) return;
+                 res.set_header("Content-Disposition", "attachment; filename=\"series-" +
+                                                           std::string(req.matches[1]) + ".json\"");
+                 res.set_content(series->summaryText(), JSON_TYPE);
+             });
+    http.Get(R"(/api/series/([^/]+)/events)",
+             [this, found](const httplib::Request& req, httplib::Response& res) {
+                 const auto series = found(req, res);
+                 if (!series) return;
+                 if (++openStreams_ > MAX_EVENT_STREAMS) {
+                     --openStreams_;
+                     return answerError(res, 503, "too many open event streams");
+                 }
+                 res.set_header("Cache-Control", "no-cache");
+                 auto cursor = std::make_shared<BoardSeries::StreamCursor>();
+                 res.set_chunked_content_provider(
+                     "text/event-stream",
+                     [series, cursor](std::size_t, httplib::DataSink& sink) {
+                         std::string out;
+                         if (!series->nextEvents(*cursor, out, Clock::now() + STREAM_HEARTBEAT)) {
+                             sink.done();
+                             return true;
+                         }
+                         if (out.empty()) out = ": still here\n\n";
+                         return sink.write(out.data(), out.size());
+                     },
+                     [this](bool) { --openStreams_; });
+             });
 }
 
 } // namespace board

@@ -1,9 +1,11 @@
-// The board's HTTP side: the JSON API over the game table, the event stream of each game,
+// The board's HTTP side: the JSON API over the game table and the series, the event stream of
+// each game and series,
 // the embedded page, and the checks every request passes first (Host, Origin on writes,
 // body size). main owns the one Server and runs it on its own thread.
 #pragma once
 #include "board/games.h"
 #include "board/options.h"
+#include "board/series.h"
 
 #include <atomic>
 #include <chrono>
@@ -43,11 +45,13 @@ class Server {
 
   private:
     void addRoutes();
+    void addSeriesRoutes();
 
     Options options_;
     int port_ = -1;
     std::vector<std::string> allowedHosts_;
     Games games_;
+    SeriesTable series_{games_}; // after the games: its series end first
     std::unique_ptr<httplib::Server> http_;
     std::atomic<int> openStreams_{0};
     int listenSocket_ = -1;

@@ -162,6 +162,12 @@ GameEngines EngineGame::engines() const {
     return {slots_[0].player, slots_[1].player};
 }
 
+GameEngines EngineGame::handOver() {
+    GameEngines kept = engines();
+    for (Slot& s : slots_) s.player.reset();
+    return kept;
+}
+
 void EngineGame::begin() {
     if (stopped_) return;
     if (!isOver(game_))

@@ -134,6 +134,8 @@ class EngineGame : public std::enable_shared_from_this<EngineGame> {
     bool enginesMissing() const; // an engine side has no process (a takeBack would start it)
     // The engines to keep for the next game: alive, idle ones after a game with keepEngines.
     GameEngines engines() const;
+    // The same, which this game then no longer holds: a finished game hands them on.
+    GameEngines handOver();
 
     ~EngineGame();
     EngineGame(const EngineGame&) = delete;

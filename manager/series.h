@@ -17,8 +17,8 @@
 
 namespace manager {
 
-// One engine of a match, as the command line gives it.
-struct EngineSpec {
+// One engine of a series, as the runner's command line or the board's request gives it.
+struct SeriesEngine {
     std::string name, command, dir;
     long long turnMs = 5000, matchMs = 0; // 0: no match clock
     long long toleranceMs = 1000;         // beyond the limits before a loss on time
@@ -30,7 +30,8 @@ struct EngineSpec {
 };
 
 // A game to play: who, on which board, from which stones.
-struct GameRequest {
+struct SeriesGame {
+    int slot = 0; // its place in the schedule
     int size = 15;
     Rule rule = Rule::freestyle;
     int drawAfter = 0;        // a draw once so many stones are on the board; 0: the full board only
@@ -59,7 +60,7 @@ struct PlayedGame {
 class GamePlayer {
   public:
     virtual ~GamePlayer() = default;
-    virtual PlayedGame play(const GameRequest& request) = 0;
+    virtual PlayedGame play(const SeriesGame& request) = 0;
     // From another thread: the game in flight ends now (its engines get END, then are killed)
     // and play() returns it interrupted; later calls of play() return at once.
     virtual void stop() = 0;
@@ -68,7 +69,7 @@ class GamePlayer {
 class Series {
   public:
     using MakePlayer = std::function<std::unique_ptr<GamePlayer>()>;
-    using MakeRequest = std::function<GameRequest(const ScheduledGame&)>;
+    using MakeRequest = std::function<SeriesGame(const ScheduledGame&)>;
     // Runs under the series' lock, one finished game at a time, after the standings counted
     // it; false stops the series from starting games (the in-flight ones still finish).
     using OnGameEnd =

@@ -10,7 +10,7 @@ namespace {
 
 constexpr std::size_t MAX_KEPT_MESSAGES = 10000; // of one game, for the -msg file
 
-SideSetup sideOf(const EngineSpec& e) {
+SideSetup sideOf(const SeriesEngine& e) {
     SideSetup s;
     s.name = e.name;
     s.command = e.command;
@@ -54,11 +54,12 @@ class Recorder final : public GameObserver {
 // One worker's engines, by engine index, kept alive from game to game.
 class SeriesPlayer final : public GamePlayer {
   public:
-    explicit SeriesPlayer(const std::vector<EngineSpec>& engines) {
-        for (const EngineSpec& e : engines) sides_.push_back(sideOf(e));
+    SeriesPlayer(const std::vector<SeriesEngine>& engines, PlayOne playOne)
+        : playOne_(std::move(playOne)) {
+        for (const SeriesEngine& e : engines) sides_.push_back(sideOf(e));
     }
 
-    PlayedGame play(const GameRequest& r) override {
+    PlayedGame play(const SeriesGame& r) override {
         PlayedGame played;
         if (stop_) {
             played.interrupted = true;
@@ -80,7 +81,8 @@ class SeriesPlayer final : public GamePlayer {
 
         GameEngines engines = {kept_[r.black], kept_[r.white]};
         Recorder recorder(played, r.keepMessages);
-        const GameEnd end = playGame(setup, recorder, engines, &stop_);
+        const GameEnd end = playOne_ ? playOne_(r, setup, recorder, engines, &stop_)
+                                     : playGame(setup, recorder, engines, &stop_);
         kept_[r.black] = engines[0];
         kept_[r.white] = engines[1];
         // An engine that broke the rules or the protocol is started afresh for its next game.
@@ -98,6 +100,7 @@ class SeriesPlayer final : public GamePlayer {
     void stop() override { stop_ = true; }
 
   private:
+    PlayOne playOne_;
     std::vector<SideSetup> sides_;
     std::map<int, std::shared_ptr<EnginePlayer>> kept_;
     std::atomic<bool> stop_ = false;
@@ -105,8 +108,9 @@ class SeriesPlayer final : public GamePlayer {
 
 } // namespace
 
-std::unique_ptr<GamePlayer> makeSeriesPlayer(const std::vector<EngineSpec>& engines) {
-    return std::make_unique<SeriesPlayer>(engines);
+std::unique_ptr<GamePlayer> makeSeriesPlayer(const std::vector<SeriesEngine>& engines,
+                                             PlayOne playOne) {
+    return std::make_unique<SeriesPlayer>(engines, std::move(playOne));
 }
 
 } // namespace manager

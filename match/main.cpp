@@ -74,8 +74,10 @@ int main(int argc, char** argv) {
         }
     }).detach();
 
-    const int status =
-        match::runMatch(*options, manager::makeSeriesPlayer, std::cout, std::cerr, stopSwitch);
+    const auto makePlayer = [](const std::vector<manager::SeriesEngine>& engines) {
+        return manager::makeSeriesPlayer(engines);
+    };
+    const int status = match::runMatch(*options, makePlayer, std::cout, std::cerr, stopSwitch);
     manager::waitForAllEngines(ENGINES_END_WAIT);
     std::cout.flush();
     // The signal thread still waits: leave without destroying what it uses.

@@ -11,7 +11,7 @@ namespace match {
 
 namespace {
 
-using manager::EngineSpec;
+using manager::SeriesEngine;
 
 // A failed check: the sentence for the person.
 struct Bad {
@@ -52,7 +52,7 @@ long long seconds(const std::string& option, const std::string& text) {
 
 // tc=MATCH/TURN in seconds; tc=MATCH alone gives a match clock without a turn limit of
 // its own.
-void timeControl(EngineSpec& e, const std::string& text) {
+void timeControl(SeriesEngine& e, const std::string& text) {
     const std::size_t slash = text.find('/');
     e.matchMs = seconds("tc", text.substr(0, slash));
     e.turnMs = slash == std::string::npos ? 0 : seconds("tc", text.substr(slash + 1));
@@ -60,7 +60,7 @@ void timeControl(EngineSpec& e, const std::string& text) {
         throw Bad{"tc=" + text + " gives no time: write tc=MATCH/TURN in seconds, e.g. tc=0/1"};
 }
 
-void engineKey(EngineSpec& e, const std::string& key, const std::string& value) {
+void engineKey(SeriesEngine& e, const std::string& key, const std::string& value) {
     if (key == "conf") return; // the engines file's entry, applied before every other word
     if (key == "cmd")
         e.command = value;
@@ -92,7 +92,7 @@ void engineKey(EngineSpec& e, const std::string& key, const std::string& value) 
 
 // An engines file's entry as the words of an -engine: its command, folder, threads, memory
 // and INFO lines.
-void applyEntry(EngineSpec& e, const manager::EngineEntry& entry) {
+void applyEntry(SeriesEngine& e, const manager::EngineEntry& entry) {
     e.name = entry.name;
     e.command = entry.command;
     e.dir = entry.workingDirectory;
@@ -255,7 +255,7 @@ MatchOptions parse(const std::vector<std::string>& words, int cores) {
     }
     std::set<std::string> names;
     for (const Pairs& own : engines) {
-        EngineSpec e;
+        SeriesEngine e;
         e.turnMs = DEFAULT_TURN_MS;
         e.toleranceMs = DEFAULT_TOLERANCE_MS;
         // conf=NAME first, so that every other word overrides the file.

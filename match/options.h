@@ -3,6 +3,7 @@
 // main() parses it once into MatchOptions; a bad line gives a sentence and exit status 2.
 #pragma once
 #include "manager/openings.h"
+#include "manager/pairFigures.h"
 #include "manager/schedule.h"
 #include "manager/series.h"
 #include "manager/sprt.h"
@@ -20,14 +21,11 @@ constexpr long long DEFAULT_TURN_MS = 5000;
 constexpr long long DEFAULT_TOLERANCE_MS = 1000;
 constexpr int MAX_ENGINES = 64;
 
-struct SprtOptions {
-    bool on = false;
-    manager::SprtParameters p; // defaults elo0=0 elo1=5 alpha=0.05 beta=0.05
-};
+using manager::SprtOptions;
 
 struct MatchOptions {
     std::vector<std::string> words; // as given, without the program's name
-    std::vector<manager::EngineSpec> engines;
+    std::vector<manager::SeriesEngine> engines;
     std::string enginesFile; // -engines FILE: the entries that conf=NAME names
     manager::Rule rule = manager::Rule::freestyle;
     int boardSize = DEFAULT_BOARD;

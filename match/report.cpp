@@ -8,27 +8,8 @@
 
 namespace match {
 
+using manager::PairFigures;
 using manager::Result;
-
-const char* resultText(Result r) {
-    switch (r) {
-    case Result::blackWins:
-        return "1-0";
-    case Result::whiteWins:
-        return "0-1";
-    case Result::draw:
-        return "1/2-1/2";
-    case Result::none:
-        break;
-    }
-    return "*";
-}
-
-Result resultFromText(const std::string& text) {
-    for (const Result r : {Result::blackWins, Result::whiteWins, Result::draw})
-        if (text == resultText(r)) return r;
-    return Result::none;
-}
 
 namespace {
 
@@ -46,25 +27,6 @@ std::string gameLine(const manager::ScheduledGame& g, const std::vector<std::str
            names[static_cast<std::size_t>(g.black)] + " vs " +
            names[static_cast<std::size_t>(g.white)] + "): " + resultText(result) + " {" +
            reasonText + "}, " + std::to_string(moves) + " moves";
-}
-
-double score(const manager::PairStandings& p) {
-    const manager::Wdl& r = p.board.games;
-    const auto n = manager::games(r);
-    return n ? (r.wins + 0.5 * r.draws) / static_cast<double>(n) : 0.5;
-}
-
-PairFigures pairFigures(const manager::PairStandings& p, bool pentanomial, const SprtOptions& s) {
-    PairFigures f;
-    const manager::Scoreboard& b = p.board;
-    f.elo = pentanomial ? manager::pentanomialElo(b.pairs) : manager::trinomialElo(b.games);
-    f.los = manager::likelihoodOfSuperiority(b.games);
-    f.drawRatio = manager::drawRatio(b.games);
-    f.sprtOn = s.on;
-    if (s.on)
-        f.sprt = pentanomial ? manager::sprtPentanomial(s.p, b.pairs)
-                             : manager::sprtTrinomial(s.p, b.games);
-    return f;
 }
 
 std::string standingsText(const manager::PairStandings& p, const std::vector<std::string>& names,

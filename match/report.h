@@ -2,6 +2,7 @@
 // finished game, the standings of a pairing (the "Score of" line, the pentanomial, Elo and
 // SPRT lines) and the final table of how the games ended. Pure formatting, no state.
 #pragma once
+#include "manager/pairFigures.h"
 #include "manager/schedule.h"
 #include "manager/series.h"
 #include "manager/sprt.h"
@@ -13,24 +14,17 @@
 
 namespace match {
 
-// "1-0", "0-1", "1/2-1/2" ("*" while unfinished), black's score first.
-const char* resultText(manager::Result r);
-manager::Result resultFromText(const std::string& text); // none when unknown
+using manager::resultFromText;
+using manager::resultText;
 
 // "Finished game 3 (A vs B): 1-0 {black made five in a row}, 23 moves": black first.
 std::string gameLine(const manager::ScheduledGame& g, const std::vector<std::string>& names,
                      manager::Result result, const std::string& reasonText, int moves);
 
-// A pairing's figures: Elo from the pentanomial pairs with -repeat, else from the games; the
-// LOS and draw ratio from the games; the SPRT on the same counts as the Elo.
-struct PairFigures {
-    manager::EloEstimate elo;
-    double los = 0.5, drawRatio = 0;
-    bool sprtOn = false;
-    manager::SprtResult sprt;
-};
-PairFigures pairFigures(const manager::PairStandings& p, bool pentanomial, const SprtOptions& s);
-double score(const manager::PairStandings& p); // (W + D/2) / N; 0.5 with no games
+// A pairing's figures, from the manager core.
+using manager::pairFigures;
+using manager::PairFigures;
+using manager::score;
 
 // The standings of one pairing, one line each:
 //   Score of A vs B: W - L - D [0.xxx] N

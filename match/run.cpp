@@ -1,8 +1,8 @@
 #include "match/run.h"
 
+#include "manager/gameFiles.h"
 #include "manager/openings.h"
 #include "manager/schedule.h"
-#include "match/gameFiles.h"
 #include "match/report.h"
 #include "match/runState.h"
 #include "match/summary.h"
@@ -205,8 +205,9 @@ int runMatch(const MatchOptions& given, const MakeGamePlayer& makePlayer, std::o
                                const manager::Standings& standings) {
         const GameEntry entry = gameEntry(g, played);
         const std::string line = gameJson(entry, run.names).dump() + "\n";
-        const std::string sgf = sgfGame(g, run.names, played, sgfDateTime());
-        const std::string messages = o.msgFile.empty() ? "" : messageBlock(g, run.names, played);
+        const std::string sgf = manager::sgfGame(g, run.names, played, manager::sgfDateTime());
+        const std::string messages =
+            o.msgFile.empty() ? "" : manager::messageBlock(g, run.names, played);
         if (!journalFile.append(line) || !sgfFile.append(sgf) || !msgFile.append(messages)) {
             writeError = "cannot write the outputs (disk full?)";
             return false;
@@ -234,7 +235,8 @@ int runMatch(const MatchOptions& given, const MakeGamePlayer& makePlayer, std::o
     };
 
     const auto makeRequest = [&](const manager::ScheduledGame& g) {
-        manager::GameRequest r;
+        manager::SeriesGame r;
+        r.slot = g.slot;
         r.size = o.boardSize;
         r.rule = o.rule;
         r.drawAfter = o.drawAfter;

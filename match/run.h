@@ -22,7 +22,7 @@ constexpr int EXIT_SIGNAL_BASE = 128; // stopped by a signal: 128 + its number
 
 // The game driver of one worker for these engines.
 using MakeGamePlayer =
-    std::function<std::unique_ptr<manager::GamePlayer>(const std::vector<manager::EngineSpec>&)>;
+    std::function<std::unique_ptr<manager::GamePlayer>(const std::vector<manager::SeriesEngine>&)>;
 
 // Carries a stop request from the signal thread to the series being played.
 class StopSwitch {

@@ -95,3 +95,8 @@ export function watchGame(id, { onState, onSearch, onLine, onGone, onLost }) {
     source.close();
   };
 }
+
+// A series of games between engines: settings as POST /api/series takes them.
+export const createSeries = (settings) => request('POST', '/api/series', settings);
+export const getSeries = (id) => request('GET', `/api/series/${encodeURIComponent(id)}`);
+export const stopSeries = (id) => request('DELETE', `/api/series/${encodeURIComponent(id)}`);

@@ -29,7 +29,7 @@ TEST(Options, ReadsACGomokuCliCommandLine) {
         CORES, error);
     ASSERT_TRUE(o) << error;
     ASSERT_EQ(o->engines.size(), 2u);
-    const manager::EngineSpec &x = o->engines[0], &y = o->engines[1];
+    const manager::SeriesEngine &x = o->engines[0], &y = o->engines[1];
     EXPECT_EQ(x.name, "X");
     EXPECT_EQ(y.name, "pbrain-y"); // from the command when no name is given
     EXPECT_EQ(x.matchMs, 10000);   // the engine's own tc wins over -each's
@@ -140,7 +140,7 @@ TEST(Options, ConfTakesAnEntryOfTheEnginesFile) {
         words(books + "-engine conf=vorlix thread=2 option.style=1 -engine conf=other name=O"),
         CORES, error);
     ASSERT_TRUE(o) << error;
-    const manager::EngineSpec &v = o->engines[0], &other = o->engines[1];
+    const manager::SeriesEngine &v = o->engines[0], &other = o->engines[1];
     EXPECT_EQ(v.name, "vorlix");
     EXPECT_EQ(v.command, "pbrain-vorlix");
     EXPECT_EQ(v.dir, "/opt");

@@ -9,17 +9,17 @@
 
 namespace {
 
-using manager::GameRequest;
 using manager::PlayedGame;
 using manager::Result;
 using manager::ScheduledGame;
+using manager::SeriesGame;
 
 // Black wins every game at once; with `blockAt`, the game of that many stones of opening
 // waits until stop().
 class FakePlayer : public manager::GamePlayer {
   public:
     explicit FakePlayer(std::atomic<int>& plays) : plays_(plays) {}
-    PlayedGame play(const GameRequest& r) override {
+    PlayedGame play(const SeriesGame& r) override {
         ++plays_;
         PlayedGame p;
         p.game.moves = r.opening;
@@ -64,7 +64,7 @@ TEST(Series, PlaysEveryGameOnceWithSeveralWorkers) {
             ++workers;
             return std::make_unique<FakePlayer>(plays);
         },
-        [](const ScheduledGame&) { return GameRequest{}; },
+        [](const ScheduledGame&) { return SeriesGame{}; },
         [&](const ScheduledGame& g, const PlayedGame&, const manager::Standings&) {
             EXPECT_TRUE(seen.insert(g.slot).second);
             return true;
@@ -81,7 +81,7 @@ TEST(Series, StopsStartingGamesWhenTheCallbackSaysSoOrStopComes) {
     int reported = 0;
     manager::Series decided(
         s, s, 1, [&] { return std::make_unique<FakePlayer>(plays); },
-        [](const ScheduledGame&) { return GameRequest{}; },
+        [](const ScheduledGame&) { return SeriesGame{}; },
         [&](const ScheduledGame&, const PlayedGame&, const manager::Standings& st) {
             ++reported;
             return manager::games(st.pairs()[0].board.games) < 5;
@@ -95,7 +95,7 @@ TEST(Series, StopsStartingGamesWhenTheCallbackSaysSoOrStopComes) {
     manager::Series stopped(
         s, s, 1, [&] { return std::make_unique<FakePlayer>(plays); },
         [](const ScheduledGame& g) {
-            GameRequest r;
+            SeriesGame r;
             if (g.slot == 2) r.opening.assign(3, manager::Move{});
             return r;
         },
@@ -115,7 +115,7 @@ TEST(Series, StopsStartingGamesWhenTheCallbackSaysSoOrStopComes) {
 
 TEST(Series, AnEngineThatCannotRunStopsTheSeriesWithoutCountingTheGame) {
     class CannotRun : public manager::GamePlayer {
-        PlayedGame play(const GameRequest&) override {
+        PlayedGame play(const SeriesGame&) override {
             PlayedGame p;
             p.couldNotRun = "engine A could not be started";
             return p;
@@ -126,7 +126,7 @@ TEST(Series, AnEngineThatCannotRunStopsTheSeriesWithoutCountingTheGame) {
     int reported = 0;
     manager::Series series(
         s, s, 2, [] { return std::make_unique<CannotRun>(); },
-        [](const ScheduledGame&) { return GameRequest{}; },
+        [](const ScheduledGame&) { return SeriesGame{}; },
         [&](const ScheduledGame&, const PlayedGame&, const manager::Standings&) {
             ++reported;
             return true;

@@ -1,8 +1,8 @@
-#include "match/gameFiles.h"
+#include "manager/gameFiles.h"
 
 #include <ctime>
 
-namespace match {
+namespace manager {
 
 namespace {
 
@@ -18,12 +18,12 @@ std::string escaped(const std::string& text) {
     return out;
 }
 
-std::string cell(manager::Move m) {
+std::string cell(Move m) {
     return {static_cast<char>('a' + m.x), static_cast<char>('a' + m.y)};
 }
 
-int sgfRule(manager::Rule r) {
-    return manager::protocolRuleValue(r);
+int sgfRule(Rule r) {
+    return protocolRuleValue(r);
 }
 
 } // namespace
@@ -37,14 +37,14 @@ std::string sgfDateTime() {
     return text;
 }
 
-std::string sgfGame(const manager::ScheduledGame& g, const std::vector<std::string>& names,
-                    const manager::PlayedGame& played, const std::string& dateTime) {
+std::string sgfGame(const ScheduledGame& g, const std::vector<std::string>& names,
+                    const PlayedGame& played, const std::string& dateTime) {
     const std::string& black = names[static_cast<std::size_t>(g.black)];
     const std::string& white = names[static_cast<std::size_t>(g.white)];
-    const manager::Game& game = played.game;
-    const char* result = game.result == manager::Result::blackWins   ? "B+1"
-                         : game.result == manager::Result::whiteWins ? "W+1"
-                                                                     : "0";
+    const Game& game = played.game;
+    const char* result = game.result == Result::blackWins   ? "B+1"
+                         : game.result == Result::whiteWins ? "W+1"
+                                                            : "0";
     std::string text = "(;FF[4]GM[4]GN[" + std::to_string(g.slot + 1) + "]EV[" + escaped(black) +
                        " x " + escaped(white) + "]DT[" + dateTime + "]RO[" +
                        std::to_string(g.round + 1) + "." + std::to_string(g.slot + 1) + "]RU[" +
@@ -65,16 +65,15 @@ std::string sgfGame(const manager::ScheduledGame& g, const std::vector<std::stri
     return text + ")\n\n";
 }
 
-std::string messageBlock(const manager::ScheduledGame& g, const std::vector<std::string>& names,
-                         const manager::PlayedGame& played) {
-    const auto name = [&](manager::Colour c) -> const std::string& {
-        return names[static_cast<std::size_t>(c == manager::Colour::black ? g.black : g.white)];
+std::string messageBlock(const ScheduledGame& g, const std::vector<std::string>& names,
+                         const PlayedGame& played) {
+    const auto name = [&](Colour c) -> const std::string& {
+        return names[static_cast<std::size_t>(c == Colour::black ? g.black : g.white)];
     };
-    std::string text = "Game " + std::to_string(g.slot + 1) + ": " + name(manager::Colour::black) +
-                       " (black) vs " + name(manager::Colour::white) + " (white)\n";
-    for (const manager::EngineMessage& m : played.messages)
-        text += name(m.side) + ": " + m.text + "\n";
+    std::string text = "Game " + std::to_string(g.slot + 1) + ": " + name(Colour::black) +
+                       " (black) vs " + name(Colour::white) + " (white)\n";
+    for (const EngineMessage& m : played.messages) text += name(m.side) + ": " + m.text + "\n";
     return text + "\n";
 }
 
-} // namespace match
+} // namespace manager
