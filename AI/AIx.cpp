@@ -3,6 +3,7 @@
 #include "AI/alphaBeta.h"
 #include "AI/candidates.h"
 #include "AI/fallback.h"
+#include "AI/iterationTiming.h"
 #include "AI/rootMoves.h"
 #include "AI/searchContext.h"
 #include "AI/searchDetail.h"
@@ -205,7 +206,9 @@ int chooseMove(SearchContext& ctx) {
     // The helpers take root moves of the driver's iterations; the threat
     // searches and the root list stay the driver's alone.
     const int helpers = startHelpers(ctx, std::clamp(searchThreads, 1, MAX_SEARCH_THREADS) - 1);
+    IterationTimes times;
     for (int d = 0; d <= lastNominalDepth; d += 2) {
+        const int64_t iterationStart = tickMs();
         const IterationEnd end = rootIteration(ctx, root, d, &detail, helpers);
         if (end == IterationEnd::NoCandidate) {
             sumHelperNodes(ctx);
@@ -228,7 +231,11 @@ int chooseMove(SearchContext& ctx) {
                                 ctx.search.nodeCount + helperNodesSoFar(), INT32_MAX)),
                             root.bestMove);
         if (decisiveValue(root.evaluation)) break;
-        if (softTimeUp.load(std::memory_order_relaxed)) break;
+        const int64_t now = tickMs();
+        addIterationTime(times, now - iterationStart);
+        if (!startNextIteration(times, now - start, timeBudget, helpers + 1,
+                                softTimeUp.load(std::memory_order_relaxed)))
+            break;
     }
 
     sumHelperNodes(ctx);
