@@ -17,10 +17,12 @@ constexpr int64_t MIN_TIMED_MS = 5;
 constexpr double DEFAULT_GROWTH = 8.0;
 constexpr double MIN_GROWTH = 4.0;
 constexpr double MAX_GROWTH = 12.0;
-// The part of an iteration's time that passes before its first root move has
-// a value, with several threads (the other threads finish most other moves
-// meanwhile).
-constexpr double FIRST_VALUE_SHARE = 0.6;
+// The next iteration's first root move is expected to have its value after
+// growth * FIRST_VALUE_SHARE times the last iteration's time. Taken for an
+// early value, one that comes about one time in five, not the typical one: an
+// iteration that the budget cuts before that value only spends time the move
+// would leave unused, one not started loses the deeper answer.
+constexpr double FIRST_VALUE_SHARE = 0.25;
 
 // The times of one search's completed iterations, in order.
 struct IterationTimes {

@@ -34,13 +34,13 @@ TEST(IterationTiming, GrowthIsTheMeanMeasuredRatioWithinItsBounds) {
 TEST(IterationTiming, FirstValueIsTheLastTimeGrownByItsShare) {
     EXPECT_EQ(expectedFirstValueMs(timesOf({})), 0);
     EXPECT_EQ(expectedFirstValueMs(timesOf({0})), 0);
-    EXPECT_EQ(expectedFirstValueMs(timesOf({100})), 480);          // 100 * 8 * 0.6
-    EXPECT_EQ(expectedFirstValueMs(timesOf({10, 60, 480})), 1996); // 480 * 6.93 * 0.6, up
-    EXPECT_EQ(expectedFirstValueMs(timesOf({10, 200})), 1440);     // 200 * 12 * 0.6
+    EXPECT_EQ(expectedFirstValueMs(timesOf({100})), 200);         // 100 * 8 * 0.25
+    EXPECT_EQ(expectedFirstValueMs(timesOf({10, 60, 480})), 832); // 480 * 6.93 * 0.25, up
+    EXPECT_EQ(expectedFirstValueMs(timesOf({10, 200})), 600);     // 200 * 12 * 0.25
 }
 
 TEST(IterationTiming, StartsNextIterationByThreadsFlagAndExpectedTime) {
-    const IterationTimes timed = timesOf({10, 80}); // first value expected after 384 ms
+    const IterationTimes timed = timesOf({10, 80}); // first value expected after 160 ms
     struct Case {
         int64_t elapsed;
         int budget;
@@ -56,10 +56,10 @@ TEST(IterationTiming, StartsNextIterationByThreadsFlagAndExpectedTime) {
         // first value is expected within the budget.
         {800, 900, 4, false, true},
         {300, 900, 4, true, true},
-        {516, 900, 4, true, true},
-        {517, 900, 4, true, false},
-        {516, 900, 2, true, true},
-        {517, 900, 8, true, false},
+        {740, 900, 4, true, true},
+        {741, 900, 4, true, false},
+        {740, 900, 2, true, true},
+        {741, 900, 8, true, false},
         {0, -100, 4, true, false},
     };
     for (const Case& c : cases)
