@@ -3,6 +3,7 @@
 #include "AI/alphaBeta.h"
 #include "AI/candidates.h"
 #include "AI/fallback.h"
+#include "AI/iterationTiming.h"
 #include "AI/rootMoves.h"
 #include "AI/searchContext.h"
 #include "AI/searchControl.h"
@@ -189,7 +190,9 @@ int chooseMove(SearchContext& ctx, const SearchRequest& request, const SearchCon
     // The helpers take root moves of the driver's iterations; the threat
     // searches and the root list stay the driver's alone.
     const int helpers = startHelpers(ctx, std::clamp(request.threads, 1, MAX_SEARCH_THREADS) - 1);
+    IterationTimes times;
     for (int d = 0; d <= request.maxDepth; d += 2) {
+        const int64_t iterationStart = tickMs();
         const IterationEnd end = rootIteration(ctx, root, d, &detail, helpers);
         if (end == IterationEnd::NoCandidate) {
             sumHelperNodes(ctx);
@@ -212,7 +215,11 @@ int chooseMove(SearchContext& ctx, const SearchRequest& request, const SearchCon
                                 ctx.search.nodeCount + helperNodesSoFar(), INT32_MAX)),
                             root.bestMove);
         if (decisiveValue(root.evaluation)) break;
-        if (softLimitReached(control)) break;
+        const int64_t now = tickMs();
+        addIterationTime(times, now - iterationStart);
+        if (!startNextIteration(times, now - start, control.timeBudget, helpers + 1,
+                                softLimitReached(control)))
+            break;
     }
 
     sumHelperNodes(ctx);

@@ -10,18 +10,27 @@ with --balance B only when a one-thread search finds the side to move within
 opening is played twice with the colours swapped, so a colour's advantage
 cancels out.
 
+For each engine the script also keeps, over the moves it searched (those with
+a report line), the reply time as a share of the budget and the depth the
+report names, and prints their median and spread at the end.
+
 A game ends with a five by its rule (a Renju overline of black loses), a full
 board or the move limit (a draw). An engine that answers late (beyond the
 budget plus --tolerance), on a taken or outside cell, or not at all loses.
 
 Usage: match.py --games 200 --jobs 3 --threads-a 4 --threads-b 1 --turn 1000
 The last line is "A: W wins, L losses, D draws of N games, score S%".
+Before it, one line per engine ("time A: median share S% of the budget ...")
+and the score's 95% interval ("A: score S% +- H (95% interval)").
 """
 
 import argparse
+import collections
+import math
 import os
 import re
 import random
+import statistics
 import sys
 import threading
 import time
@@ -30,6 +39,53 @@ from concurrent.futures import ThreadPoolExecutor
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from soak import (DEFAULT_ENGINE, MOVE_LINE, READY_LINE, Engine, GameFailure,  # noqa: E402
                   budgetMs, outcome)
+
+
+REPORT_LINE = re.compile(r"^MESSAGE Nodes=.*, depth=([0-9]+)-")
+
+
+class MoveFigures:
+    """Per engine: the reply times as shares of the budget and the depths reached,
+    over the moves that ended with a report line."""
+
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.shares = collections.defaultdict(list)
+        self.depths = collections.defaultdict(collections.Counter)
+
+    def add(self, name, lines, elapsedMs, budget):
+        depth = None
+        for text in lines:
+            found = REPORT_LINE.match(text[2:]) if text.startswith("< ") else None
+            if found:
+                depth = int(found.group(1))
+        if depth is None:
+            return
+        with self.lock:
+            self.shares[name].append(elapsedMs / budget if budget > 0 else 1.0)
+            self.depths[name][depth] += 1
+
+    def summary(self, name):
+        shares = sorted(self.shares[name])
+        if not shares:
+            return f"time {name}: no searched move"
+        quartile = lambda q: shares[min(len(shares) - 1, math.floor(q * len(shares)))]
+        depths = self.depths[name]
+        spread = ", ".join(f"{d}: {100 * n / len(shares):.0f}%" for d, n in sorted(depths.items()))
+        return (f"time {name}: median share {100 * statistics.median(shares):.0f}% of the budget "
+                f"(quartiles {100 * quartile(0.25):.0f}%, {100 * quartile(0.75):.0f}%) over "
+                f"{len(shares)} searched moves; depth {spread}")
+
+
+def scoreInterval(wins, losses, draws):
+    """The score and the half-width of its 95% interval, both in %: the mean of the
+    game scores (1, 1/2, 0) with 1.96 standard errors of that mean."""
+    games = wins + losses + draws
+    if games == 0:
+        return 0.0, 0.0
+    mean = (wins + draws / 2) / games
+    variance = (wins * (1 - mean) ** 2 + draws * (0.5 - mean) ** 2 + losses * mean ** 2) / games
+    return 100 * mean, 100 * 1.96 * math.sqrt(variance / games)
 
 
 def randomOpening(rng, size, count):
@@ -107,10 +163,11 @@ def parseOpening(text):
 
 
 class MatchGame:
-    def __init__(self, index, opening, args):
+    def __init__(self, index, opening, args, figures=None):
         self.index = index
         self.opening = opening
         self.args = args
+        self.figures = figures
         # Games 2k and 2k + 1 share an opening; in the odd one engine A takes the other colour.
         self.aIsFirst = index % 2 == 0
 
@@ -152,6 +209,7 @@ class MatchGame:
                 player = len(order) % 2
                 engine = engines[player]
                 budget = budgets[engine.name]
+                seen = len(engine.transcript)
                 try:
                     if not asked[player]:
                         engine.send("BOARD")
@@ -167,6 +225,8 @@ class MatchGame:
                 except GameFailure as failure:
                     return names[1 - player], f"{engine.name} failed: {failure}"
                 elapsed = (arrived - sent) * 1000
+                if self.figures is not None:
+                    self.figures.add(engine.name, engine.transcript[seen:], elapsed, budget)
                 x, y = (int(v) for v in text.split(","))
                 if elapsed > budget + args.tolerance:
                     return names[1 - player], f"{engine.name} late: {elapsed:.0f} ms"
@@ -232,9 +292,10 @@ def main():
           flush=True)
     score = {"A": 0, "B": 0, "draw": 0}
     lock = threading.Lock()
+    figures = MoveFigures()
 
     def playOne(index):
-        winner, note = MatchGame(index, openings[index // 2], args).run()
+        winner, note = MatchGame(index, openings[index // 2], args, figures).run()
         with lock:
             score[winner] += 1
             played = sum(score.values())
@@ -247,6 +308,10 @@ def main():
         list(pool.map(playOne, range(args.games)))
     played = sum(score.values())
     points = score["A"] + score["draw"] / 2
+    print(figures.summary("A"))
+    print(figures.summary("B"))
+    mean, half = scoreInterval(score["A"], score["B"], score["draw"])
+    print(f"A: score {mean:.1f}% +- {half:.1f} (95% interval)")
     print(f"A: {score['A']} wins, {score['B']} losses, {score['draw']} draws of {played} games, "
           f"score {100 * points / max(1, played):.1f}%")
     return 0
