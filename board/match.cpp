@@ -253,6 +253,11 @@ std::string Match::id() const {
     return record_.id;
 }
 
+std::string Match::seriesId() const {
+    std::lock_guard lock(mutex_);
+    return record_.series;
+}
+
 bool Match::closed() const {
     std::lock_guard lock(mutex_);
     return closed_;

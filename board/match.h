@@ -156,6 +156,7 @@ class Match : public std::enable_shared_from_this<Match>, private GameObserver {
 
     bool closed() const;
     std::string id() const;
+    std::string seriesId() const; // "" for a game of no series
     // The engine of the game (black's when both are), "" between persons; the turn time.
     std::string gameEngine() const;
     int turnMs() const;
