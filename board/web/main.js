@@ -226,6 +226,7 @@ function render(next, fresh = false) {
   const players = `${game.black} (black) v ${game.white} (white)`;
   $('#game-title').textContent =
     `Game ${game.id} · ${game.size}×${game.size} · ${capital(game.rule)} · ${players}`;
+  showSeriesLink(game.series);
   document.title = `Vorlix board · game ${game.id}`;
 }
 
@@ -331,7 +332,17 @@ function showNoGame() {
   statusLine.dataset.state = 'none';
   statusLine.dataset.thinking = 'no';
   $('#game-title').textContent = '';
+  showSeriesLink(null);
   document.title = 'Vorlix board';
+}
+
+// A game of a series links back to the series' match page.
+function showSeriesLink(series) {
+  const link = $('#game-series');
+  link.hidden = !series;
+  if (!series) return;
+  link.textContent = `series ${series}`;
+  link.href = `series.html#${encodeURIComponent(series)}`;
 }
 
 async function resync(id) {
@@ -406,6 +417,7 @@ async function openFromAddress() {
     stopWatching = null;
     game = null;
     sayWhatStartCloses(null);
+    showSeriesLink(null);
     const by = closedGames()[id];
     statusLine.textContent = error.status !== 404 ? `Game ${id} cannot be opened: ${error.message}.`
       : by ? `Game ${id} was closed when game ${by} was started here: go forward, or start a new one.`
