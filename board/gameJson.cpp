@@ -100,19 +100,9 @@ json lineObject(const EngineLine& line) {
     return object;
 }
 
-std::string gameObjectText(const MatchRecord& r, Clock::time_point now) {
+std::string gameStateText(const MatchRecord& r) {
     const Game& g = r.game;
     const bool over = isOver(g);
-    const long long elapsed =
-        over ? 0 : std::chrono::duration_cast<std::chrono::milliseconds>(now - r.turnStart).count();
-    json clocks = {{"black", nullptr}, {"white", nullptr}};
-    if (r.setup.matchMs > 0) {
-        for (Colour c : {Colour::black, Colour::white}) {
-            long long left = r.clocks[sideIndex(c)];
-            if (!over && toMove(g) == c) left -= elapsed;
-            clocks[colourName(c)] = std::max(0LL, left);
-        }
-    }
     json forbidden = json::array();
     for (const auto& [m, why] : r.forbidden)
         forbidden.push_back({{"x", m.x}, {"y", m.y}, {"reason", why}});
@@ -134,28 +124,60 @@ std::string gameObjectText(const MatchRecord& r, Clock::time_point now) {
         {"reason", g.reason},
         {"winLine", movesArray(g.winLine)},
         {"thinking", r.thinking ? json(colourName(*r.thinking)) : json(nullptr)},
-        {"turnElapsedMs", elapsed},
-        {"clocks", clocks},
         {"forbidden", forbidden},
         {"canUndo", r.canUndo},
         {"reports", reports},
         {"record", {{"moveList", r.moveList}, {"sgf", r.sgf}}},
         {"threads", {{"black", r.setup.threads[0]}, {"white", r.setup.threads[1]}}},
-        {"live", {{"black", liveObject(r.live[0])}, {"white", liveObject(r.live[1])}}},
-        {"hint", liveObject(r.studies[studyIndex(StudyKind::hint)])},
-        {"analysis", liveObject(r.studies[studyIndex(StudyKind::analysis)])},
         {"lastStudy", r.lastStudy ? json(studyName(*r.lastStudy)) : json(nullptr)},
         {"series", r.series.empty() ? json(nullptr) : json(r.series)},
     };
     std::string text = jsonText(object);
-    text.pop_back(); // the closing brace: the lines follow
+    text.pop_back(); // the closing brace: the other members follow
+    return text;
+}
+
+// ,"live":{"black":B,"white":W},"hint":H,"analysis":A
+void appendGameSearches(std::string& text, const std::array<std::string, SEARCHES>& searches) {
+    text += ",\"live\":{\"black\":";
+    text += searches[0];
+    text += ",\"white\":";
+    text += searches[1];
+    text += "},\"hint\":";
+    text += searches[2];
+    text += ",\"analysis\":";
+    text += searches[3];
+}
+
+void appendGameLines(std::string& text, const MatchRecord& r) {
     text += ",\"lines\":[";
     for (std::size_t k = 0; k < r.lines.size(); ++k) {
         if (k > 0) text += ',';
         text += r.lines[k].json;
     }
-    text += "]}";
-    return text;
+    text += ']';
+}
+
+// ,"turnElapsedMs":E,"clocks":{"black":B,"white":W}} with the match clocks' time left (null
+// without a match clock), the side to move's as of `now`.
+void appendGameTiming(std::string& text, const MatchRecord& r, Clock::time_point now) {
+    const Game& g = r.game;
+    const bool over = isOver(g);
+    const long long elapsed =
+        over ? 0 : std::chrono::duration_cast<std::chrono::milliseconds>(now - r.turnStart).count();
+    text += ",\"turnElapsedMs\":";
+    text += std::to_string(elapsed);
+    text += ",\"clocks\":{";
+    for (Colour c : {Colour::black, Colour::white}) {
+        if (c == Colour::white) text += ',';
+        text += '"';
+        text += colourName(c);
+        text += "\":";
+        long long left = r.clocks[sideIndex(c)];
+        if (!over && toMove(g) == c) left -= elapsed;
+        text += r.setup.matchMs > 0 ? std::to_string(std::max(0LL, left)) : "null";
+    }
+    text += "}}";
 }
 
 json searchObject(const std::optional<LiveSearch>& live) {

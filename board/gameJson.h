@@ -4,14 +4,22 @@
 #pragma once
 #include "board/match.h"
 
+#include <array>
 #include <nlohmann/json.hpp>
 #include <string>
 
 namespace board {
 
-// The game object as JSON text. Its lines are copied from each line's own text, so that a
-// game with thousands of lines is written quickly for every state event.
-std::string gameObjectText(const MatchRecord& record, Clock::time_point now);
+// The game object as JSON text, in parts that change at their own pace, so that the match
+// writes each once for a version of what it shows, however many streams and requests send it:
+// gameStateText writes the members that change only with the state and leaves the object
+// open; appendGameSearches adds the searches from their objects' texts (searchObject's, in the
+// order of SEARCH_NAMES), appendGameLines the lines from each line's own text, and
+// appendGameTiming the members that count with the time, as of `now`, closing the object.
+std::string gameStateText(const MatchRecord& record);
+void appendGameSearches(std::string& text, const std::array<std::string, SEARCHES>& searches);
+void appendGameLines(std::string& text, const MatchRecord& record);
+void appendGameTiming(std::string& text, const MatchRecord& record, Clock::time_point now);
 nlohmann::json lineObject(const EngineLine& line);
 // A search as the game object shows it under live, hint or analysis (null when there is none).
 nlohmann::json searchObject(const std::optional<LiveSearch>& live);

@@ -24,7 +24,8 @@ namespace {
 
 std::string limitSentence() {
     return "the board already runs " + std::to_string(MAX_ENGINE_GAMES) +
-           " games with engines (hints and analyses included); finish or close one first";
+           " games with engines (hints, analyses and series included); finish or close one "
+           "first";
 }
 
 } // namespace

@@ -14,7 +14,8 @@
 
 namespace board {
 
-constexpr int MAX_ENGINE_GAMES = 8;     // games with running engines, hints and analyses at once
+// Games with running engines at once, hints, analyses and the games of series included.
+constexpr int MAX_ENGINE_GAMES = 8;
 constexpr std::size_t MAX_GAMES = 1000; // games held at once, finished ones included
 
 class Games {

@@ -245,12 +245,18 @@ void Match::close() {
     if (game_) game_->stop();
     for (StudyKind k : {StudyKind::hint, StudyKind::analysis})
         if (record_.studies[studyIndex(k)]) endStudy(k, "");
+    ++stateVersion_; // the game object asked for from now on shows the searches ended
     changed_.notify_all();
 }
 
 std::string Match::id() const {
     std::lock_guard lock(mutex_);
     return record_.id;
+}
+
+std::string Match::seriesId() const {
+    std::lock_guard lock(mutex_);
+    return record_.series;
 }
 
 bool Match::closed() const {
@@ -293,7 +299,26 @@ Clock::time_point Match::lastTouched() const {
 
 std::string Match::gameObjectText() const {
     std::lock_guard lock(mutex_);
-    return board::gameObjectText(record_, Clock::now());
+    std::string text = untimedText();
+    appendGameTiming(text, record_, Clock::now());
+    return text;
+}
+
+// Every change of what the game object shows moves one of the versions: the state's (changed()),
+// the live searches' (liveChanged()) or the lines' end.
+const std::string& Match::untimedText() const {
+    const std::array at{stateVersion_, liveVersion_, nextLineSeq()};
+    if (untimedTextAt_ == at) return untimedText_;
+    if (stateTextAt_ != stateVersion_) {
+        stateText_ = gameStateText(record_);
+        stateTextAt_ = stateVersion_;
+    }
+    refreshSearchTexts();
+    untimedText_ = stateText_;
+    appendGameSearches(untimedText_, searchTexts_);
+    appendGameLines(untimedText_, record_);
+    untimedTextAt_ = at;
+    return untimedText_;
 }
 
 Match::StreamCursor Match::newStreamCursor() const {
@@ -363,7 +388,10 @@ bool Match::nextEvents(StreamCursor& cursor, std::string& out, Clock::time_point
     for (int k = 0; k < SEARCHES; ++k)
         if (cursor.searchVersions[k] != searchVersions_[k] && !search(k)) searchGone = true;
     if (stateNews || searchGone) {
-        out += "event: state\ndata: " + board::gameObjectText(record_, now) + "\n\n";
+        out += "event: state\ndata: ";
+        out += untimedText();
+        appendGameTiming(out, record_, now);
+        out += "\n\n";
     } else {
         for (int k = 0; k < SEARCHES; ++k) {
             if (cursor.searchVersions[k] == searchVersions_[k]) continue;
@@ -389,7 +417,7 @@ const std::optional<LiveSearch>& Match::search(int index) const {
 
 // Writes each search's object once per version of the state and of the live changes, however
 // many streams send it, and moves the version of those whose text changed.
-void Match::refreshSearchTexts() {
+void Match::refreshSearchTexts() const {
     const std::pair at{stateVersion_, liveVersion_};
     if (searchTextsAt_ == at) return;
     searchTextsAt_ = at;

@@ -156,6 +156,7 @@ class Match : public std::enable_shared_from_this<Match>, private GameObserver {
 
     bool closed() const;
     std::string id() const;
+    std::string seriesId() const; // "" for a game of no series
     // The engine of the game (black's when both are), "" between persons; the turn time.
     std::string gameEngine() const;
     int turnMs() const;
@@ -215,7 +216,8 @@ class Match : public std::enable_shared_from_this<Match>, private GameObserver {
     void liveChanged(LiveChange change);
     Clock::time_point liveDueTime(const StreamCursor& cursor) const;
     const std::optional<LiveSearch>& search(int index) const;
-    void refreshSearchTexts();
+    void refreshSearchTexts() const;
+    const std::string& untimedText() const;
     void sendSettings(EngineProcess& process, int turnMs, int threads, long long memory,
                       const EngineInfo& info);
 
@@ -243,11 +245,16 @@ class Match : public std::enable_shared_from_this<Match>, private GameObserver {
     std::array<StudySlot, STUDY_KINDS> studySlots_;
     std::uint64_t stateVersion_ = 1;
     std::uint64_t liveVersion_ = 0; // changes of the live search states alone
-    // Each search's object as JSON text, with a version that moves when the text does; brought
-    // up to date for the versions of state and live changes it was written at.
-    std::array<std::string, SEARCHES> searchTexts_;
-    std::array<std::uint64_t, SEARCHES> searchVersions_{};
-    std::pair<std::uint64_t, std::uint64_t> searchTextsAt_{0, 0};
+    // The texts the streams and requests share, each brought up to date for the versions it
+    // was written at. Each search's object, with a version that moves when its text does (of
+    // the state and the live changes):
+    mutable std::array<std::string, SEARCHES> searchTexts_;
+    mutable std::array<std::uint64_t, SEARCHES> searchVersions_{};
+    mutable std::pair<std::uint64_t, std::uint64_t> searchTextsAt_{0, 0};
+    mutable std::string stateText_; // gameStateText (of the state)
+    mutable std::uint64_t stateTextAt_ = 0;
+    mutable std::string untimedText_; // the game object but its timing (and of the lines' end)
+    mutable std::array<std::uint64_t, 3> untimedTextAt_{};
     Clock::time_point lastLiveChange_;
     Clock::time_point lastLiveWake_; // when live changes last woke the streams
     bool liveWakeArmed_ = false;     // a timer will wake them for the newest marks

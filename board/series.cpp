@@ -127,6 +127,11 @@ int BoardSeries::units() const {
     return workers(record_.settings, schedule_.size());
 }
 
+bool BoardSeries::running() const {
+    std::lock_guard lock(mutex_);
+    return record_.status == "running";
+}
+
 void BoardSeries::start() {
     thread_ = std::thread([this] { run(); });
 }

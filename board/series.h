@@ -64,7 +64,8 @@ class BoardSeries {
     BoardSeries& operator=(const BoardSeries&) = delete;
 
     void start();
-    int units() const; // of the board's limit: its games at once
+    int units() const;    // of the board's limit: its games at once
+    bool running() const; // it has not ended yet: its games are its own
     // No game starts after this and the games under way end (their engines get END).
     void stop();
     // Stops it and waits until its thread, its games and its engines are done.

@@ -256,14 +256,24 @@ void Server::addRoutes() {
         });
     }
 
-    http.Delete(R"(/api/games/([^/]+))", [this](const httplib::Request& req, httplib::Response& res,
-                                                const Reader& reader) {
-        std::string body;
-        if (!readBody(reader, res, body)) return;
-        if (!games_.close(req.matches[1]))
-            return answerError(res, 404, "there is no game " + std::string(req.matches[1]));
-        res.status = 204;
-    });
+    // A game of a running series is the series' to end: closed here, it would be left out of
+    // the series' count.
+    http.Delete(R"(/api/games/([^/]+))",
+                [this](const httplib::Request& req, httplib::Response& res, const Reader& reader) {
+                    std::string body;
+                    if (!readBody(reader, res, body)) return;
+                    const std::string id = req.matches[1];
+                    const auto match = games_.find(id);
+                    if (!match) return answerError(res, 404, "there is no game " + id);
+                    const std::string seriesId = match->seriesId();
+                    if (const auto series = seriesId.empty() ? nullptr : series_.find(seriesId);
+                        series && series->running())
+                        return answerError(res, 409,
+                                           "game " + id + " belongs to series " + seriesId +
+                                               ": stop the series instead");
+                    if (!games_.close(id)) return answerError(res, 404, "there is no game " + id);
+                    res.status = 204;
+                });
 
     http.Get(R"(/api/games/([^/]+)/events)", [this](const httplib::Request& req,
                                                     httplib::Response& res) {

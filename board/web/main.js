@@ -222,10 +222,11 @@ function render(next, fresh = false) {
   if (switched || fresh) thinking.reset(game);
   else thinking.sync(game);
   schedulePanels();
-  sayWhatStartCloses(game.status === 'playing' ? game : null);
+  sayWhatStartCloses(closable(game));
   const players = `${game.black} (black) v ${game.white} (white)`;
   $('#game-title').textContent =
     `Game ${game.id} · ${game.size}×${game.size} · ${capital(game.rule)} · ${players}`;
+  showSeriesLink(game.series);
   document.title = `Vorlix board · game ${game.id}`;
 }
 
@@ -326,12 +327,22 @@ function showNoGame() {
   $('#study').hidden = true;
   // The clocks, thinking and plot belong to a game; without one the new-game form takes their place.
   layout.classList.add('no-game');
-  sayWhatStartCloses(leftGame?.status === 'playing' ? leftGame : null);
+  sayWhatStartCloses(closable(leftGame));
   statusLine.textContent = 'No game yet: click the board to play with the new game\'s settings, or press Start.';
   statusLine.dataset.state = 'none';
   statusLine.dataset.thinking = 'no';
   $('#game-title').textContent = '';
+  showSeriesLink(null);
   document.title = 'Vorlix board';
+}
+
+// A game of a series links back to the series' match page.
+function showSeriesLink(series) {
+  const link = $('#game-series');
+  link.hidden = !series;
+  if (!series) return;
+  link.textContent = `series ${series}`;
+  link.href = `series.html#${encodeURIComponent(series)}`;
 }
 
 async function resync(id) {
@@ -406,6 +417,7 @@ async function openFromAddress() {
     stopWatching = null;
     game = null;
     sayWhatStartCloses(null);
+    showSeriesLink(null);
     const by = closedGames()[id];
     statusLine.textContent = error.status !== 404 ? `Game ${id} cannot be opened: ${error.message}.`
       : by ? `Game ${id} was closed when game ${by} was started here: go forward, or start a new one.`
@@ -432,12 +444,14 @@ function rememberClosed(id, by) {
   sessionStorage.setItem(CLOSED_KEY, JSON.stringify({ ...closedGames(), [id]: by }));
 }
 
+// A game in play that a new game closes: not one of a series, which only the series ends.
+const closable = (g) => (g && g.status === 'playing' && !g.series ? g : null);
+
 // Starts a game and shows it; the game this page showed (also before going back to the bare
 // address), if still going, is closed so that its engines stop (a full server is retried once
 // after that).
 async function startGame(settings) {
-  const shown = game ?? leftGame;
-  const previous = shown && shown.status === 'playing' ? shown.id : null;
+  const previous = closable(game ?? leftGame)?.id ?? null;
   let created;
   try {
     created = await api.createGame(settings);

@@ -276,6 +276,32 @@ TEST(Match, MatchClocks) {
     EXPECT_EQ((*flagged)["clocks"], json::parse(R"({"black":0,"white":300})"));
 }
 
+// The game object is written once for a state and shared by every request and stream that
+// sends it; its time is each one's own: a stream opened later gets it as of then.
+TEST(Match, AnUnchangedStateCarriesTheTimeOfEachSend) {
+    BoardProcess board({engineOption("e", standIn())});
+    ASSERT_TRUE(board.started());
+    const std::string id = board.newGame(R"({"white":"person","matchMs":60000})");
+    const json first = board.get("/api/games/" + id).second;
+    std::this_thread::sleep_for(200ms);
+    const json second = board.get("/api/games/" + id).second;
+    EventListener events(board.port(), id);
+    const auto streamed = events.waitForState([](const json&) { return true; });
+    ASSERT_TRUE(streamed);
+    for (const json& g : {first, second, *streamed}) {
+        EXPECT_EQ(g["clocks"]["black"].get<long long>() + g["turnElapsedMs"].get<long long>(),
+                  60000);
+        EXPECT_EQ(g["clocks"]["white"], 60000);
+    }
+    EXPECT_GE(second["turnElapsedMs"].get<long long>() - first["turnElapsedMs"].get<long long>(),
+              200);
+    EXPECT_GE((*streamed)["turnElapsedMs"], second["turnElapsedMs"]);
+    json untimed = first, untimedLater = *streamed;
+    for (json* g : {&untimed, &untimedLater})
+        for (const char* key : {"turnElapsedMs", "clocks"}) g->erase(key);
+    EXPECT_EQ(untimed, untimedLater);
+}
+
 // 400 ms a move against a match clock of 1000 ms: the third move overruns it.
 TEST(Match, AnEngineRunsOutOfMatchTime) {
     BoardProcess board({engineOption("e", standIn("--delay=400")), "--turn-tolerance", "100"});

@@ -1,7 +1,7 @@
 // Series through real requests with stand-in engines: a short series to its end (standings,
 // its games on the board, the SGF of every game and the runner's JSON summary), a stop that
-// ends every engine, the series' share of the limit of games with engines, and the bodies
-// refused with a sentence.
+// ends every engine, its games closed only by that stop while it runs, the series' share of the
+// limit of games with engines, and the bodies refused with a sentence.
 #include "boardProcess.h"
 
 #include <gtest/gtest.h>
@@ -92,26 +92,35 @@ TEST_F(SeriesTest, AShortSeriesPlaysToItsEndWithStandingsAndDownloads) {
     EXPECT_TRUE(board.waitForNoChildren(5s)) << "engines outlived the series";
 }
 
-TEST_F(SeriesTest, ASeriesHoldsItsShareOfTheLimitAndDeleteEndsItsEngines) {
+TEST_F(SeriesTest, ASeriesHoldsItsGamesAndItsShareOfTheLimitUntilDeleteEndsIt) {
     const auto [status, created] =
         board.post("/api/series",
                    R"({"engines":["slow","slower"],"games":10,"concurrency":3,"turnMs":100000})");
     ASSERT_EQ(status, 201) << created.dump();
     const std::string id = created["id"];
-    waitForSeries(id, [](const json& s) { return s["running"].size() == 3; });
+    const json running = waitForSeries(id, [](const json& s) { return s["running"].size() == 3; });
+    ASSERT_EQ(running["running"].size(), 3u) << running.dump();
+    const std::string own = running["running"][0]["game"];
+    // Its games are the series' to end while it runs: closed alone, it would be one short.
+    auto c = board.client();
+    const auto refused = c->Delete(("/api/games/" + own).c_str());
+    EXPECT_EQ(refused->status, 409);
+    EXPECT_EQ(json::parse(refused->body)["error"],
+              "game " + own + " belongs to series " + id + ": stop the series instead");
+    EXPECT_EQ(board.get("/api/games/" + own).second["status"], "playing");
     std::vector<std::string> games;
     for (int k = 0; k < 5; ++k) games.push_back(board.newGame(R"({"white":"a"})"));
     const auto [full, why] = board.post("/api/games", R"({"white":"a"})");
     EXPECT_EQ(full, 503);
     EXPECT_EQ(board.post("/api/series", R"({"engines":["a","b"]})").first, 503);
 
-    auto c = board.client();
     EXPECT_EQ(c->Delete(("/api/series/" + id).c_str())->status, 204);
     const json s = waitForSeries(id, [](const json& s) { return s["status"] != "running"; });
     EXPECT_EQ(s["status"], "stopped");
     EXPECT_EQ(s["stopped"], "stopped");
     EXPECT_EQ(s["finished"], json::array());
     EXPECT_EQ(json::parse(body("/api/series/" + id + "/summary"))["stopped"], "stopped");
+    EXPECT_EQ(c->Delete(("/api/games/" + own).c_str())->status, 204); // as any game now
     for (const std::string& g : games) c->Delete(("/api/games/" + g).c_str());
     EXPECT_TRUE(board.waitForNoChildren(5s)) << "engines outlived the stop";
     EXPECT_EQ(board.post("/api/games", R"({"white":"a"})").first, 201);

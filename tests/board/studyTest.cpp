@@ -271,8 +271,8 @@ TEST_F(StudyTest, HintsAndAnalysesCountInTheLimitOfEngines) {
     const std::string study = personGame("[[7,7]]");
     ASSERT_EQ(post(study, "analysis", R"({"engine":"think","ms":0})").first, 202);
     ASSERT_EQ(post(games[0], "hint", R"({"engine":"think","ms":0})").first, 202); // 8 now
-    const char* limit = "the board already runs 8 games with engines (hints and analyses "
-                        "included); finish or close one first";
+    const char* limit = "the board already runs 8 games with engines (hints, analyses and "
+                        "series included); finish or close one first";
     const auto [status, answer] = post(study, "hint", R"({"engine":"think","ms":0})");
     EXPECT_EQ(status, 503);
     EXPECT_EQ(answer["error"], limit);

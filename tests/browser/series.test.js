@@ -1,7 +1,7 @@
 // The series page as a person uses it: from the board's page to the series page, a short
 // series between stand-in engines played to its end (the standings, the small boards of the
-// games under way, a finished game opened in review), and a long series stopped, which
-// leaves no engine running.
+// games under way, a finished game opened in review), and a long series whose game leads back
+// to its page, stopped there, which leaves no engine running.
 
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -63,14 +63,19 @@ test('a short series: its standings, its games under way, and a finished game in
   });
 });
 
-test('a series stopped while four games are under way leaves no engine running', async () => {
+test('a series game links back to its series, whose stop with four games under way leaves no engine running', async () => {
   await onBoard(async (page, board) => {
     await startSeries(page, { games: 40, concurrency: 4 });
     await page.waitForFunction(() => document.querySelectorAll('.small-board').length === 4);
-    // A small board opens its game in the full view, with its engines' thinking.
+    // A small board opens its game in the full view, with its engines' thinking, and the
+    // game's link leads back to its series.
+    const series = (await page.locator('#series-status').textContent()).match(/^Series (\d+):/)[1];
     await page.locator('.small-board').first().click();
     await page.waitForFunction(() => /to move: (quick|scattered)/.test(document.querySelector('#status').textContent));
-    await page.goBack();
+    await page.getByRole('link', { name: `series ${series}`, exact: true }).click();
+    await page.waitForFunction((id) => new RegExp(`^Series ${id}: `).test(
+      document.querySelector('#series-status').textContent), series);
+    assert.match(await page.locator('#series-title').textContent(), new RegExp(`^Series ${series} · `));
     await page.getByRole('button', { name: 'Stop the series' }).click();
     await page.waitForFunction(() => /was stopped after \d+ of 40 games/.test(
       document.querySelector('#series-status').textContent));
