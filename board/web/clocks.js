@@ -51,7 +51,8 @@ export function createClocks(clockBox, timesBox) {
   function tick() {
     if (document.hidden) return;
     const running = game.status === 'playing' ? game.toMove : null;
-    const elapsed = game.turnElapsedMs + (performance.now() - receivedAt);
+    const since = performance.now() - receivedAt;
+    const elapsed = game.turnElapsedMs + since;
     for (const side of ['black', 'white']) {
       const c = cells[side];
       const moving = side === running;
@@ -64,7 +65,8 @@ export function createClocks(clockBox, timesBox) {
       c.turn.classList.toggle('person', moving && !engine);
       const left = game.clocks?.[side];
       c.left.hidden = left === null || left === undefined;
-      if (!c.left.hidden) c.left.textContent = `${formatMs(moving ? left - elapsed : left)} left`;
+      // The mover's time left is already as of the game object's time.
+      if (!c.left.hidden) c.left.textContent = `${formatMs(moving ? left - since : left)} left`;
     }
   }
 
@@ -121,8 +123,10 @@ export function createClocks(clockBox, timesBox) {
   return {
     render(next) {
       if (game && game.id !== next.id) table = null;
+      // The times count from when the server wrote them: a game object brings new ones (a
+      // new clocks object), a search event keeps the last ones.
+      if (!game || next.clocks !== game.clocks) receivedAt = performance.now();
       game = next;
-      receivedAt = performance.now();
       for (const side of ['black', 'white']) {
         cells[side].name.textContent = `${side === 'black' ? 'Black' : 'White'}: ${game[side]}`;
         cells[side].used.textContent = `used ${formatMs(used(side))}`;

@@ -83,6 +83,26 @@ function watchMarks() {
 
 const median = (values) => [...values].sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
+// Seconds in the clocks' text: "850 ms", "2.4 s", "1:02".
+const secondsOf = (text) => {
+  const m = /(?:(\d+):(\d+)|([\d.]+) (m?s))/.exec(text);
+  if (m[1] !== undefined) return Number(m[1]) * 60 + Number(m[2]);
+  return Number(m[3]) / (m[4] === 'ms' ? 1000 : 1);
+};
+
+test('the clocks count on while a thinking engine\'s search events come, and the match time left with them', async () => {
+  await onBoard(async (page) => {
+    await startGame(page, { size: 15, black: 'thinker', white: 'person', turnSeconds: 4, matchMinutes: 1 });
+    const clock = (which) => page.locator(`.clock.black .clock-${which}`).textContent();
+    // The stand-in writes marks every 50 ms: search events, which carry no times of their own.
+    await page.waitForFunction(() =>
+      Number(/^([\d.]+) s of/.exec(document.querySelector('.clock.black .clock-turn').textContent)?.[1]) >= 2,
+    null, { timeout: 10000 });
+    const [turn, left] = [secondsOf(await clock('turn')), secondsOf(await clock('left'))];
+    assert.ok(turn + left > 59 && turn + left <= 60.2, `${turn} s on the move and ${left} s left of 60 s`);
+  });
+});
+
 test('a hint is drawn with its evaluation and depth, never played by itself, and played by a click', async () => {
   await onBoard(async (page, board) => {
     const cores = (await (await fetch(`${board.url}/api/engines`)).json()).cores;
