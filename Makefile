@@ -14,11 +14,12 @@ build:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The board with the engine beside it; it prints its address and opens the
-# page in the user's browser when there is one. Ctrl-C ends it and its engines.
+# The board with the engine beside it (and vorlix-match, for matches from the shell); it
+# prints its address and opens the page in the user's browser when there is one. Ctrl-C
+# ends it and its engines.
 run: packages-run
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release
-	cmake --build $(BUILD) -j $(JOBS) --target pbrain-vorlix vorlix-board
+	cmake --build $(BUILD) -j $(JOBS) --target pbrain-vorlix vorlix-board vorlix-match
 	./$(BUILD)/vorlix-board --open
 
 # Only the engine, on the terminal: it needs nothing beyond g++ and CMake.
