@@ -1,8 +1,8 @@
-// One engine process: started through /bin/sh -c "exec COMMAND" (in its working directory) with
-// its standard input and
-// output on pipes, a reader thread that hands the owner every line the engine writes and then
-// its exit status, and the ending (END, SIGKILL after END_GRACE) with the reaping. A game
-// owns one per engine side; the front end waits for every engine at shutdown.
+// One engine process: started through /bin/sh -c "exec COMMAND" (in its working directory)
+// with its standard input and output on pipes, a reader thread that hands the owner every line
+// the engine writes and then its exit status, and the ending (END, SIGKILL after END_GRACE)
+// with the reaping. A game owns one per engine side; the front end waits for every engine at
+// shutdown.
 #pragma once
 #include "manager/engineLine.h"
 
