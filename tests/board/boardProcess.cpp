@@ -221,6 +221,10 @@ EventListener::EventListener(int port, const std::string& gameId) : client_("127
         ended_ = true;
         changed_.notify_all();
     });
+    // The stream sends the state first: once it is in, every later line and change reaches
+    // this listener, however soon the test makes them.
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, STREAM_OPEN_TIMEOUT, [this] { return !names_.empty() || ended_; });
 }
 
 EventListener::~EventListener() {

@@ -63,8 +63,11 @@ struct RunResult {
 RunResult runBoard(std::vector<std::string> arguments);
 
 // A client of one game's event stream, from construction until destruction.
+constexpr auto STREAM_OPEN_TIMEOUT = std::chrono::seconds(10);
+
 class EventListener {
   public:
+    // Opens the game's event stream and waits (up to STREAM_OPEN_TIMEOUT) for its first event.
     EventListener(int port, const std::string& gameId);
     ~EventListener();
 
