@@ -2,7 +2,7 @@
 // with its standard input and output on pipes, a reader thread that hands the owner every line
 // the engine writes and then its exit status, and the ending (END, SIGKILL after END_GRACE)
 // with the reaping. A game owns one per engine side; the front end waits for every engine at
-// shutdown.
+// shutdown, and ignores SIGPIPE so that a write to an engine that is gone fails instead.
 #pragma once
 #include "manager/engineLine.h"
 
