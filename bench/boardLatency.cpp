@@ -11,6 +11,8 @@
 // while the stand-in writes its search as fast as it can.
 //
 //   vorlix-board-latency [MOVES]   (default 200; as many realtime samples)
+#include "bench/boardStart.h"
+
 #include <httplib.h>
 #include <nlohmann/json.hpp>
 
@@ -52,34 +54,14 @@ struct Board {
     int port = -1;
 
     Board() {
-        int out[2];
-        if (pipe(out) != 0) return;
-        const std::string engine =
-            std::string("--engine=stamp=") + STAND_IN_ENGINE + " --stamp --stride";
-        const std::string thinking = std::string("--engine=think=") + STAND_IN_ENGINE +
+        const std::string engine = std::string("stamp=") + STAND_IN_ENGINE + " --stamp --stride";
+        const std::string thinking = std::string("think=") + STAND_IN_ENGINE +
                                      " --think --stamp --step=" + std::to_string(REALTIME_STEP_MS);
-        const std::string flood =
-            std::string("--engine=flood=") + STAND_IN_ENGINE + " --think --step=0";
-        pid = fork();
-        if (pid == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            execl(VORLIX_BOARD, VORLIX_BOARD, "--port", "0", engine.c_str(), thinking.c_str(),
-                  flood.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        std::string line;
-        pollfd p{out[0], POLLIN, 0};
-        char buffer[256];
-        while (line.find('\n') == std::string::npos && poll(&p, 1, 10000) > 0) {
-            const ssize_t n = read(out[0], buffer, sizeof buffer);
-            if (n <= 0) break;
-            line.append(buffer, static_cast<std::size_t>(n));
-        }
-        close(out[0]);
-        const std::size_t colon = line.rfind(':');
-        if (colon != std::string::npos) port = std::atoi(line.c_str() + colon + 1);
+        const std::string flood = std::string("flood=") + STAND_IN_ENGINE + " --think --step=0";
+        const StartedBoard started = startBoard(
+            VORLIX_BOARD, {"--engine=" + engine, "--engine=" + thinking, "--engine=" + flood});
+        pid = started.pid;
+        port = started.port;
     }
     ~Board() {
         if (pid > 0) {

@@ -12,6 +12,8 @@
 //
 // With the stand-in, every engine thinks with realtime marks as fast as it can write them
 // (--think --step=0); with vorlix, the engine is the built pbrain-vorlix.
+#include "bench/boardStart.h"
+
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
@@ -84,28 +86,9 @@ struct Board {
     int port = -1;
 
     Board(const std::string& program, const std::string& engineOption) {
-        int out[2];
-        if (pipe(out) != 0) return;
-        pid = fork();
-        if (pid == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            close(out[0]);
-            execl(program.c_str(), program.c_str(), "--port", "0", engineOption.c_str(),
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(out[1]);
-        std::string line;
-        pollfd p{out[0], POLLIN, 0};
-        char buffer[256];
-        while (line.find('\n') == std::string::npos && poll(&p, 1, 10000) > 0) {
-            const ssize_t n = read(out[0], buffer, sizeof buffer);
-            if (n <= 0) break;
-            line.append(buffer, static_cast<std::size_t>(n));
-        }
-        close(out[0]);
-        const std::size_t colon = line.rfind(':');
-        if (colon != std::string::npos) port = std::atoi(line.c_str() + colon + 1);
+        const StartedBoard started = startBoard(program, {engineOption});
+        pid = started.pid;
+        port = started.port;
     }
 };
 

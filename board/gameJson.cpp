@@ -75,20 +75,6 @@ json liveObject(const std::optional<LiveSearch>& live) {
     return object;
 }
 
-json winnerValue(Result r) {
-    switch (r) {
-    case Result::blackWins:
-        return "black";
-    case Result::whiteWins:
-        return "white";
-    case Result::draw:
-        return "draw";
-    case Result::none:
-        break;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 json lineObject(const EngineLine& line) {
@@ -178,6 +164,20 @@ void appendGameTiming(std::string& text, const MatchRecord& r, Clock::time_point
         text += r.setup.matchMs > 0 ? std::to_string(std::max(0LL, left)) : "null";
     }
     text += "}}";
+}
+
+json winnerValue(Result r) {
+    switch (r) {
+    case Result::blackWins:
+        return "black";
+    case Result::whiteWins:
+        return "white";
+    case Result::draw:
+        return "draw";
+    case Result::none:
+        break;
+    }
+    return nullptr;
 }
 
 json searchObject(const std::optional<LiveSearch>& live) {

@@ -24,6 +24,7 @@ nlohmann::json lineObject(const EngineLine& line);
 // A search as the game object shows it under live, hint or analysis (null when there is none).
 nlohmann::json searchObject(const std::optional<LiveSearch>& live);
 nlohmann::json errorObject(const std::string& why); // {"error": why}
+nlohmann::json winnerValue(Result r); // "black", "white", "draw", or null while playing
 
 // Compact text; invalid UTF-8 (an engine may write anything) becomes U+FFFD.
 std::string jsonText(const nlohmann::json& value);

@@ -30,49 +30,45 @@ std::string limitSentence() {
 
 } // namespace
 
-std::shared_ptr<Match> Games::create(GameRequest request, std::string& error) {
-    std::lock_guard lock(table_->mutex);
-    if (table_->closing) {
-        error = "the board is shutting down";
-        return nullptr;
-    }
-    if (table_->games.size() >= MAX_GAMES) {
-        error = "the board holds " + std::to_string(MAX_GAMES) + " games; close some first";
-        return nullptr;
-    }
-    const bool needsEngine = !isOver(request.game) && (request.setup.players[0] != PERSON ||
-                                                       request.setup.players[1] != PERSON);
-    if (needsEngine && engineUnits(*table_) >= MAX_ENGINE_GAMES) {
-        error = limitSentence();
-        return nullptr;
-    }
+std::string Games::tableRefusal(const Table& table) {
+    if (table.closing) return "the board is shutting down";
+    if (table.games.size() >= MAX_GAMES)
+        return "the board holds " + std::to_string(MAX_GAMES) + " games; close some first";
+    return "";
+}
+
+std::shared_ptr<Match> Games::addMatch(GameRequest request,
+                                       const std::function<void(Match&)>& prepare) {
     const std::string id = std::to_string(table_->nextId++);
     auto match = std::make_shared<Match>(id, std::move(request.setup), std::move(request.game));
+    if (prepare) prepare(*match);
     match->begin();
     table_->games[id] = match;
     armIdleCheck(table_, id, Clock::now() + table_->idleTimeout);
     return match;
 }
 
+std::shared_ptr<Match> Games::create(GameRequest request, std::string& error) {
+    std::lock_guard lock(table_->mutex);
+    error = tableRefusal(*table_);
+    if (!error.empty()) return nullptr;
+    const bool needsEngine = !isOver(request.game) && (request.setup.players[0] != PERSON ||
+                                                       request.setup.players[1] != PERSON);
+    if (needsEngine && engineUnits(*table_) >= MAX_ENGINE_GAMES) {
+        error = limitSentence();
+        return nullptr;
+    }
+    return addMatch(std::move(request));
+}
+
 std::shared_ptr<Match> Games::createSeriesGame(GameRequest request, const std::string& seriesId,
                                                GameObserver& watcher, GameEngines engines,
                                                std::string& error) {
     std::lock_guard lock(table_->mutex);
-    if (table_->closing) {
-        error = "the board is shutting down";
-        return nullptr;
-    }
-    if (table_->games.size() >= MAX_GAMES) {
-        error = "the board holds " + std::to_string(MAX_GAMES) + " games; close some first";
-        return nullptr;
-    }
-    const std::string id = std::to_string(table_->nextId++);
-    auto match = std::make_shared<Match>(id, std::move(request.setup), std::move(request.game));
-    match->joinSeries(seriesId, watcher, std::move(engines));
-    match->begin();
-    table_->games[id] = match;
-    armIdleCheck(table_, id, Clock::now() + table_->idleTimeout);
-    return match;
+    error = tableRefusal(*table_);
+    if (!error.empty()) return nullptr;
+    return addMatch(std::move(request),
+                    [&](Match& match) { match.joinSeries(seriesId, watcher, std::move(engines)); });
 }
 
 bool Games::reserve(int units, std::string& error) {

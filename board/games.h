@@ -7,6 +7,7 @@
 #include "board/match.h"
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -58,6 +59,12 @@ class Games {
     static void armIdleCheck(const std::shared_ptr<Table>& table, const std::string& id,
                              Clock::time_point when);
     static int engineUnits(const Table& table);
+    // Under the table's lock: why it takes no new game now ("" when it does).
+    static std::string tableRefusal(const Table& table);
+    // Under the table's lock: a new game with the next id, prepared by `prepare` before it
+    // begins, held and watched for idleness.
+    std::shared_ptr<Match> addMatch(GameRequest request,
+                                    const std::function<void(Match&)>& prepare = {});
 
     std::shared_ptr<Table> table_;
 };

@@ -25,20 +25,6 @@ json runningJson(const SeriesRecord& r) {
     return list;
 }
 
-const char* winnerName(Result result) {
-    switch (result) {
-    case Result::blackWins:
-        return "black";
-    case Result::whiteWins:
-        return "white";
-    case Result::draw:
-        return "draw";
-    case Result::none:
-        break;
-    }
-    return nullptr;
-}
-
 json sprtJson(const SprtOptions& s) {
     if (!s.on) return nullptr;
     return {{"elo0", s.p.elo0}, {"elo1", s.p.elo1}, {"alpha", s.p.alpha}, {"beta", s.p.beta}};
@@ -77,13 +63,12 @@ std::string seriesObjectText(const SeriesRecord& r) {
     json finished = json::array();
     for (const SeriesGameView& g : r.finished) {
         const GameEntry& e = g.entry;
-        const char* winner = winnerName(e.result);
         finished.push_back({{"slot", g.slot},
                             {"game", g.gameId},
                             {"black", r.names[static_cast<std::size_t>(g.black)]},
                             {"white", r.names[static_cast<std::size_t>(g.white)]},
                             {"result", resultText(e.result)},
-                            {"winner", winner ? json(winner) : json(nullptr)},
+                            {"winner", winnerValue(e.result)},
                             {"reason", e.reason},
                             {"reasonText", e.reasonText},
                             {"moves", e.moves}});
