@@ -135,12 +135,16 @@ int runMatch(const MatchOptions& given, const MakeGamePlayer& makePlayer, std::o
         book = *parsed;
     }
 
+    // A schedule that draws nothing from the seed (the book in order, no symmetries) keeps a
+    // fixed one without srand=N, so that its shards, started alike, are parts of one run.
+    const bool drawsFromSeed = o.randomOrder || o.transform;
     const std::uint64_t seed =
-        saved    ? saved->seed
-        : o.seed ? *o.seed
-                 : (std::random_device{}() ^
-                    static_cast<std::uint64_t>(
-                        std::chrono::system_clock::now().time_since_epoch().count()));
+        saved            ? saved->seed
+        : o.seed         ? *o.seed
+        : !drawsFromSeed ? 0
+                         : (std::random_device{}() ^
+                            static_cast<std::uint64_t>(
+                                std::chrono::system_clock::now().time_since_epoch().count()));
     RunInfo run{runId(o, seed, bookBytes), seed, 0, namesOf(o)};
     if (saved && saved->id != run.id)
         return bad("the command line is not the one of the saved run " + state);

@@ -290,6 +290,19 @@ TEST(MatchRun, ThreeShardsMergedGiveTheStandingsOfOneRun) {
     EXPECT_NE(other.err.find("other.json is a summary of another run than shard1.json"),
               std::string::npos)
         << other.err;
+
+    // A book played in order draws nothing from the seed: its shards need no srand to merge.
+    const auto plain =
+        standInEngine("A", "") + standInEngine("B", "--stride") +
+        std::vector<std::string>{"-games", "4", "-repeat", "-openings", "file=book.txt"};
+    for (const char* k : {"1/2", "2/2"})
+        ASSERT_EQ(runMatch(plain + std::vector<std::string>{"-shard", k, "-json",
+                                                            std::string("plain") + k[0] + ".json"},
+                           dir.path())
+                      .status,
+                  0);
+    const auto plainMerged = runMatch({"merge", "plain1.json", "plain2.json"}, dir.path());
+    EXPECT_EQ(plainMerged.status, 0) << plainMerged.err;
 }
 
 TEST(MatchRun, TheExitStatusSaysWhatWentWrong) {
