@@ -5,7 +5,9 @@
 #include "tests/ruleSettings.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace {
 
@@ -610,4 +612,51 @@ TEST_F(SearchFixture, PutOffChildrenAreStillSearched) {
         }
         EXPECT_GT(putOff, 0) << "position " << t; // some busy child changed the order
     }
+}
+
+// A search stopped partway (by the budget, or by another thread that recorded
+// its root move first) leaves in the shared table only values it finished:
+// searching the same move again on that table gives the value of a search
+// from an empty table, wherever the stop fell.
+TEST_F(SearchFixture, StoppedSearchLeavesOnlyFinishedValuesInTheTable) {
+    const auto position = RandomPositions(2).next(15, 8); // a quiet position
+    load(position);
+    scoreCandidates(ctx.candidates, rules, board);
+    const int plane = planeOf(colourToMove(board));
+    int m = 0;
+    while (board.cells[moveToBoardIndex(rules, m)] != 0 ||
+           ctx.candidates.candidateScores[plane][moveToBoardIndex(rules, m)] <= 0)
+        ++m;
+    constexpr int DEPTH = 8;
+    constexpr double BUDGET = 2e6;
+    int fresh = 0;
+    int64_t freshMs = 0;
+    for (int run = 0; run < 2; ++run) { // the second run's time, with warm caches
+        load(position);
+        const int64_t start = tickMs();
+        fresh = search(m, ROOT_WIDTH, DEPTH, -SEARCH_INFINITY, SEARCH_INFINITY, 1, BUDGET);
+        freshMs = tickMs() - start;
+    }
+    ASSERT_GE(freshMs, 10) << "the search must run long enough to be stopped partway";
+
+    int stopped = 0;
+    for (const double share : {0.1, 0.3, 0.5, 0.7, 0.9}) {
+        load(position);
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(int64_t(share * freshMs)));
+            control.state.store(WATCHDOG_DONE);
+        });
+        search(m, ROOT_WIDTH, DEPTH, -SEARCH_INFINITY, SEARCH_INFINITY, 1, BUDGET);
+        stopper.join();
+        if (!ctx.search.searchStopped) continue; // it finished before the stop
+        ++stopped;
+        // The same table, everything else as at the start.
+        clearCandidateTables(ctx.candidates, rules);
+        clearEvaluationCaches(ctx.evaluation);
+        ctx.search.searchStopped = false;
+        control.state.store(SEARCH_RUNNING);
+        EXPECT_EQ(search(m, ROOT_WIDTH, DEPTH, -SEARCH_INFINITY, SEARCH_INFINITY, 1, BUDGET), fresh)
+            << "stopped after " << share * 100 << "% of " << freshMs << " ms";
+    }
+    EXPECT_GT(stopped, 0);
 }
