@@ -394,8 +394,6 @@ int alphaBeta(SearchContext& ctx, int move, int width, int depth, int alpha, int
             if (sharing) clearBusy(childKey);
             --ctx.search.plyCount;
             ctx.positionKey ^= key;
-            // A stopped child's value is no value: the node ends unstored.
-            if (ctx.search.searchStopped) return true;
             bestValue = std::max(bestValue, v);
             if (v > alpha) {
                 alpha = v;
@@ -436,8 +434,9 @@ int alphaBeta(SearchContext& ctx, int move, int width, int depth, int alpha, int
         board.cells[cell] = 0;
         --board.count;
         // A stop (the budget, or another thread that recorded this root move
-        // first) leaves the values above it unfinished; the table must not
-        // keep them, since other threads go on reading it.
+        // first) leaves the values above it unfinished: its children returned
+        // 0 unsearched. The table must not keep them, since other threads go
+        // on reading it.
         if (ctx.search.searchStopped) return 0;
         if (trackSelDepth)
             storeEntry(ctx.positionKey, depth, bestValue, kind, static_cast<int16_t>(bestMove));
