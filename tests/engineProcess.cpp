@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
@@ -161,10 +163,19 @@ std::optional<int> EngineProcess::waitExit(int timeoutMs) {
             reaped_ = true;
             break;
         }
-        if (r < 0 && errno != EINTR) return std::nullopt;
+        if (r < 0 && errno != EINTR) {
+            std::fprintf(stderr, "waitpid for the engine (process %d): %s\n",
+                         static_cast<int>(pid_), std::strerror(errno));
+            return std::nullopt;
+        }
         if (remainingMs(deadline) == 0) return std::nullopt;
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    if (!WIFEXITED(status_)) return std::nullopt;
+    if (!WIFEXITED(status_)) {
+        if (WIFSIGNALED(status_))
+            std::fprintf(stderr, "the engine (process %d) was ended by signal %d\n",
+                         static_cast<int>(pid_), WTERMSIG(status_));
+        return std::nullopt;
+    }
     return WEXITSTATUS(status_);
 }

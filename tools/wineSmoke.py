@@ -12,7 +12,9 @@ checks run against the Linux build.
 
 With --protocol-tests it also runs the protocol test binary (built for Linux)
 against the given engine, through the VORLIX_ENGINE_PATH and
-VORLIX_ENGINE_LAUNCHER variables that its engine launcher honours.
+VORLIX_ENGINE_LAUNCHER variables that its engine launcher honours. Under Wine
+one or two tests that fail are run once more and named in the result line;
+a test that fails again fails the check.
 """
 
 import argparse
@@ -345,14 +347,32 @@ def protocol_tests(binary, path, wine):
     env["VORLIX_ENGINE_PATH"] = os.path.abspath(path)
     if wine:
         env["VORLIX_ENGINE_LAUNCHER"] = wine.loader
-    run = subprocess.run([binary, "--gtest_brief=1"], env=env, stdout=subprocess.PIPE,
-                         stderr=subprocess.STDOUT, timeout=1800, check=False)
-    output = run.stdout.decode(errors="replace")
+
+    def runTests(*extra):
+        run = subprocess.run([binary, "--gtest_brief=1", *extra], env=env,
+                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=1800,
+                             check=False)
+        return run.returncode, run.stdout.decode(errors="replace")
+
+    status, output = runTests()
     summary = [line for line in output.splitlines() if line.startswith("[  PASSED  ]")]
-    if run.returncode != 0:
-        sys.stdout.write(output)
-        raise Failure(f"the protocol tests failed (status {run.returncode})")
-    return summary[-1] if summary else "passed"
+    if status == 0:
+        return summary[-1] if summary else "passed"
+    sys.stdout.write(output)
+    # Under Wine a test now and then fails in the emulator's own process
+    # teardown (seen: an engine that answered END and still did not exit
+    # cleanly, never reproduced alone). Such a test is run once more, alone,
+    # and reported; a test that fails twice fails the check.
+    failed = sorted({found.group(1) for found in
+                     re.finditer(r"^\[  FAILED  \] (\S+) \(", output, re.MULTILINE)})
+    if not wine or not failed or len(failed) > 2:
+        raise Failure(f"the protocol tests failed (status {status})")
+    again, second = runTests("--gtest_filter=" + ":".join(failed))
+    if again != 0:
+        sys.stdout.write(second)
+        raise Failure(f"the protocol tests failed twice: {', '.join(failed)}")
+    return (f"{summary[-1] if summary else 'passed'}; failed once under Wine and passed when run "
+            f"again: {', '.join(failed)}")
 
 
 def main():
